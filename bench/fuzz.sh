@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# fuzz.sh TARGET SECONDS [SEED_DIR...]: builds the libFuzzer targets with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then runs TARGET
+# (a bench/fuzz_*.cpp name without suffix) for SECONDS on the seeds.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+target=$1; seconds=$2; shift 2
+build=$top/build-fuzz
+CC=clang CXX=clang++ "$top/scripts/build.sh" "$build" -DQEL_FUZZ=ON >/dev/null
+corpus=$build/corpus-$target
+mkdir -p "$corpus"
+ASAN_OPTIONS=detect_leaks=0 "$build/bench/$target" -max_total_time="$seconds" \
+  -print_final_stats=1 -rss_limit_mb=4096 "$corpus" "$@"
