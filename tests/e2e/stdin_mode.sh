@@ -77,4 +77,12 @@ expect_eq "banner once" "$(grep -c '^// QEL 3.0.8' out)" 1
 expect_eq "arguments once" "$(grep -c '^// Arguments to' out)" 1
 expect_eq "end once" "$(grep -c '^// End: ' out)" 1
 
+# A compiler killed by a signal takes the road of a failed compile.
+printf '#!/bin/sh\nkill -9 $$\n' > killedcc && chmod +x killedcc
+printf '"%s" "%s" "-c" "e.c"\n' "$T" "$T/killedcc" > commands
+"$QEL" < commands > out 2> err
+expect_eq "signal status" "$?" 0
+expect_has "signal message" err "** Line 1: cc did not terminate normally"
+expect_has "signal failed compile" err "** Line 1: Failed to compile e.s"
+
 finish
