@@ -79,8 +79,32 @@ static void sfile_reserve(SFILE *f, size_t n)
   }
 }
 
+static int append(SFILE *f, const char *textP, size_t lth)
+{
+  sfile_reserve(f, lth);
+  memcpy(f->buffer + f->pos, textP, lth);
+  f->pos += lth;
+  return (int)lth;
+}
+
+static void append_blanks(SFILE *f, size_t lth)
+{
+  sfile_reserve(f, lth);
+  memset(f->buffer + f->pos, ' ', lth);
+  f->pos += lth;
+}
+
 static int vburp(SFILE *f, const char *format, va_list args)
 {
+  // The disassembler writes mostly plain pieces and "%s": these need no
+  // formatting.
+  if (format[0] == '%' && format[1] == 's' && format[2] == 0) {
+    const char *textP = va_arg(args, const char *);
+    return append(f, textP, strlen(textP));
+  }
+  if (!strchr(format, '%')) {
+    return append(f, format, strlen(format));
+  }
   for (;;) {
     size_t space = f->alloc - f->pos;
     int n = 0;
@@ -642,7 +666,8 @@ static void print_address_text(bfd *abfd, bfd_vma vma)
 {
   char text[40];
   bfd_sprintf_vma(abfd, text, vma);
-  burp(&output, "%s:\t", text);
+  append(&output, text, strlen(text));
+  append(&output, ":\t", 2);
 }
 
 // The bytes [from, to) of the line starting at bytesP, chunk by chunk, each
@@ -750,15 +775,13 @@ static void disassemble_bytes(struct disassemble_info *info, bool insns, bfd_byt
       int pb = octets < octets_per_line ? octets : octets_per_line;
       print_bytes(info, bytesP, 0, pb, bpc);
       for (; pb < octets_per_line; pb += bpc) {
-        for (int k = 0; k < bpc; ++k) {
-          burp(&output, "  ");
-        }
-        burp(&output, " ");
+        append_blanks(&output, 2 * bpc + 1);
       }
       if (insns) {
-        burp(&output, "\t%.*s", (int)g_insn.pos, g_insn.buffer);
+        append(&output, "\t", 1);
+        append(&output, g_insn.buffer, g_insn.pos);
       } else {
-        burp(&output, "    ");
+        append(&output, "    ", 4);
         print_data_text(bytesP, octets);
       }
       while (pb < octets) {
