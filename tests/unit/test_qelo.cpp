@@ -65,6 +65,7 @@ protected:
         + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o"
         + " && gcc -m64 -c " + fixtures + "calls64.s -o calls64.o"
         + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o"
+        + " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped"
         + " && ar rc both.a calls32.o loops32.o && ar rc none.a"
         + " && : > empty.o && mkdir dir && echo text > text.txt"
         + " && cp calls32.o symtab.o && " + patch + "symtab.o size .symtab 0x7ffffff0");
@@ -248,6 +249,27 @@ TEST_F(Reader, SixtyFourBitAddressesHaveSixteenDigits)
     }
   }
   EXPECT_GT(listed, 5);
+}
+
+TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers)
+{
+  int headers = 0;
+  int branches = 0;
+  for (const std::string &line : report(path("stripped"))) {
+    if (line.size() > 9 && line[8] == ' ') {
+      EXPECT_EQ(line.compare(8, 8, " {.text}"), 0) << line;
+      ++headers;
+    }
+    size_t operand = line.find(" 0x", 32);
+    if (line.size() > 36 && line[8] == ':' && (line[32] == 'j' || line.compare(32, 5, "call ") == 0)
+        && line.find('*') == std::string::npos) {
+      EXPECT_NE(operand, std::string::npos) << line;
+      EXPECT_EQ(line.find('<'), std::string::npos) << line;
+      ++branches;
+    }
+  }
+  EXPECT_EQ(headers, 1);
+  EXPECT_GT(branches, 3);
 }
 
 TEST_F(Reader, ArchiveMembersAndALongHeader)
