@@ -1,0 +1,331 @@
+// The object-file reader: its report stream, the reports of objects that
+// this machine's assembler makes from the fixtures, the fatal end caught by a
+// host, and the error status.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <setjmp.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qelo/qelo.h"
+
+typedef std::vector<std::string> linesT;
+
+static char g_name[] = "test_qelo";
+static linesT g_lines;
+static jmp_buf g_jump;
+
+static void collect(int lth, char *lineP)
+{
+  EXPECT_EQ((size_t)lth, strlen(lineP)) << lineP;
+  g_lines.emplace_back(lineP);
+}
+
+// A consumer that writes into every line it is handed.
+static void scribble(int lth, char *lineP)
+{
+  g_lines.emplace_back(lineP);
+  memset(lineP, 'X', lth);
+}
+
+static void on_fatal()
+{
+  longjmp(g_jump, 1);
+}
+
+static linesT report(const std::string &path, callbackT callback = collect)
+{
+  g_lines.clear();
+  objdumpfile(path.c_str(), callback);
+  return g_lines;
+}
+
+// The objects of the tests, made once in a temporary directory.
+class Reader : public ::testing::Test {
+protected:
+  static std::string s_dir;
+
+  static void run(const std::string &command)
+  {
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+  }
+
+  static void SetUpTestSuite()
+  {
+    char pattern[] = "/tmp/test_qelo_XXXXXX";
+    s_dir = mkdtemp(pattern);
+    std::string fixtures = QEL_FIXTURES "/qelo/";
+    std::string patch = "python3 " QEL_FIXTURES "/../e2e/elf_patch.py ";
+    run("cd " + s_dir + " && gcc -m32 -c " + fixtures + "edges.s -o edges.o"
+        + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o"
+        + " && gcc -m64 -c " + fixtures + "calls64.s -o calls64.o"
+        + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o"
+        + " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped"
+        + " && ar rc both.a calls32.o loops32.o && ar rc none.a"
+        + " && : > empty.o && mkdir dir && echo text > text.txt"
+        + " && cp calls32.o symtab.o && " + patch + "symtab.o size .symtab 0x7ffffff0");
+    objdump_init(g_name);
+  }
+
+  static void TearDownTestSuite()
+  {
+    run("rm -rf " + s_dir);
+  }
+
+  static std::string path(const char *nameP)
+  {
+    return s_dir + "/" + nameP;
+  }
+};
+
+std::string Reader::s_dir;
+
+TEST(Burp, AppendsAndGrows)
+{
+  static const struct {
+    const char *nameP;
+    size_t lth;
+  } cases[] = {
+    {"empty", 0}, {"short", 5}, {"one below the start size", 119}, {"the start size", 120}, {"long", 300},
+  };
+  for (const auto &c : cases) {
+    SFILE f = {(char *)malloc(121), 0, 120};
+    burp(&f, "ab");
+    std::string text(c.lth, 'q');
+    EXPECT_EQ(burp(&f, "%s", text.c_str()), (int)c.lth) << c.nameP;
+    EXPECT_EQ(f.pos, c.lth + 2) << c.nameP;
+    EXPECT_LE(f.pos, f.alloc) << c.nameP;
+    EXPECT_EQ(std::string(f.buffer, f.pos), "ab" + text) << c.nameP;
+    free(f.buffer);
+  }
+}
+
+TEST(Burp, TextThatCannotBeFormattedAppendsNothing)
+{
+  setlocale(LC_ALL, "C");
+  static const wchar_t unconvertible[] = {0x100, 0};
+  SFILE f = {(char *)malloc(121), 0, 120};
+  burp(&f, "Line 1\n");
+  EXPECT_EQ(burp(&f, "%ls\n", unconvertible), 0);
+  EXPECT_EQ(std::string(f.buffer, f.pos), "Line 1\n");
+  free(f.buffer);
+}
+
+TEST_F(Reader, PathsWithoutAReport)
+{
+  static const struct {
+    const char *nameP;
+    linesT expected;
+  } cases[] = {
+    {"missing.o", {}},
+    {"empty.o", {}},
+    {"dir", {}},
+    {"text.txt", {"End of report"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(report(path(c.nameP)), c.expected) << c.nameP;
+  }
+}
+
+TEST_F(Reader, ArchiveWithoutMembers)
+{
+  EXPECT_EQ(report(path("none.a")), linesT({"Archive " + path("none.a"), "End of report"}));
+}
+
+TEST_F(Reader, ListingEdgeCases)
+{
+  linesT expected = {
+    "",
+    "File " + path("edges.o"),
+    "Format elf32-i386",
+    "Disassembly of section .text",
+    "",
+    "00000000 <first>-0x10:",
+  };
+  for (int i = 0; i < 16; ++i) {
+    char line[80];
+    snprintf(line, sizeof line, "%08x:\t90                   \tnop", i);
+    expected.push_back(line);
+  }
+  linesT rest = {
+    "",
+    "00000010 <first>:",
+    "00000010:\tc3                   \tret",
+    "\t...",  // eight zero bytes
+    "00000019:\tc3                   \tret",
+    "",
+    "0000001a <tail2>:",
+    "0000001a:\tc3                   \tret",
+    "\t...",  // two zero bytes at the block's end
+    "",
+    "0000001d <tail3>:",
+    "0000001d:\tc3                   \tret",
+    "0000001e:\t00 00                \tadd    %al,(%eax)",  // three at the end are listed
+    "\t...",
+    "",
+    "00000021 <long10>:",
+    "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+    "00000028:\t56 34 12 ",
+    "",
+    "0000002b <caller>:",
+    "0000002b:\t50                   \tpush   %eax",
+    "0000002c:\te8 fc ff ff ff       \tcall   2d <ext>+0x2d",  // right after a one-byte instruction
+    "00000031:\tb8 01 00 00 00       \tmov    $0x1,%eax",
+    "00000036:\te8 fc ff ff ff       \tcall   37 <ext>+0x37",
+    "0000003b:\tc3                   \tret",
+    "",
+    "0000003c <table>:",
+    "0000003c:\t48 65 6c 6c 6f 2c 20 72 65 70 6f 72 74 21 01 02     Hello, report!..",
+    "0000004c:\t74 61 69 6c                                         tail",
+    "",
+    "00000050 <after>:",
+    "00000050:\tc3                   \tret",
+    "Disassembly of section .text.nosym",
+    "",
+    "00000000 {.text.nosym}:",
+    "00000000:\t90                   \tnop",
+    "00000001:\tc3                   \tret",
+    "End of report",
+  };
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(report(path("edges.o")), expected);
+}
+
+// The callee of every call line, as the consumer of 32-bit code reads it.
+static linesT callees(const linesT &lines)
+{
+  linesT names;
+  for (const std::string &line : lines) {
+    if (line.size() > 36 && line[8] == ':' && line.compare(32, 5, "call ") == 0) {
+      size_t open = line.find('<', 32);
+      names.push_back(line.substr(open + 1, line.find('>', open) - open - 1));
+    }
+  }
+  return names;
+}
+
+TEST_F(Reader, CallsAreNamedByTheirRelocations)
+{
+  // sink and g are undefined, h is defined in the object, twice needs no
+  // relocation, and each thunk call follows a one-byte push.
+  linesT expected = {"__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.bx",
+                     "sink", "g", "twice", "h"};
+  EXPECT_EQ(callees(report(path("calls32.o"))), expected);
+}
+
+TEST_F(Reader, SourceAndLineLinesNeverRepeat)
+{
+  std::string source;
+  std::string line;
+  int lines = 0;
+  for (const std::string &text : report(path("calls32.o"))) {
+    if (text.rfind("Source ", 0) == 0) {
+      EXPECT_NE(text, source);
+      source = text;
+      line.clear();
+    } else if (text.rfind("Line ", 0) == 0) {
+      EXPECT_NE(text, line);
+      EXPECT_NE(text, "Line 0");
+      line = text;
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 3);
+}
+
+TEST_F(Reader, SixtyFourBitAddressesHaveSixteenDigits)
+{
+  int listed = 0;
+  for (const std::string &line : report(path("calls64.o"))) {
+    if (line.size() > 17 && strchr("0123456789abcdef", line[0])) {
+      EXPECT_TRUE(line[16] == ':' || line.compare(16, 2, " <") == 0) << line;
+      EXPECT_FALSE(line[8] == ':' || line[9] == '<') << line;
+      ++listed;
+    }
+  }
+  EXPECT_GT(listed, 5);
+}
+
+TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers)
+{
+  int headers = 0;
+  int branches = 0;
+  for (const std::string &line : report(path("stripped"))) {
+    if (line.size() > 9 && line[8] == ' ') {
+      EXPECT_EQ(line.compare(8, 8, " {.text}"), 0) << line;
+      ++headers;
+    }
+    size_t operand = line.find(" 0x", 32);
+    if (line.size() > 36 && line[8] == ':' && (line[32] == 'j' || line.compare(32, 5, "call ") == 0)
+        && line.find('*') == std::string::npos) {
+      EXPECT_NE(operand, std::string::npos) << line;
+      EXPECT_EQ(line.find('<'), std::string::npos) << line;
+      ++branches;
+    }
+  }
+  EXPECT_EQ(headers, 1);
+  EXPECT_GT(branches, 3);
+}
+
+TEST_F(Reader, ArchiveMembersAndALongHeader)
+{
+  linesT lines = report(path("both.a"));
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Archive " + path("both.a"));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "File calls32.o");
+  EXPECT_EQ(lines.back(), "End of report");
+  int files = 0;
+  bool long_header = false;
+  for (const std::string &line : lines) {
+    files += line.rfind("File ", 0) == 0;
+    long_header |= line.size() > 120 && line.find("<a_function_with_a_rather_long_name") == 9
+                   && line.compare(line.size() - 2, 2, ">:") == 0;
+  }
+  EXPECT_EQ(files, 2);
+  EXPECT_TRUE(long_header);
+}
+
+TEST_F(Reader, WritingIntoALineChangesNoLaterLine)
+{
+  linesT plain = report(path("loops32.o"));
+  EXPECT_EQ(report(path("loops32.o"), scribble), plain);
+}
+
+TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn)
+{
+  linesT good = report(path("calls32.o"));
+  std::string bad = path("symtab.o");
+  objdump_init(g_name, on_fatal);
+  volatile int caught = 0;
+  for (volatile int round = 0; round < 2; round = round + 1) {
+    g_lines.clear();
+    // Nothing with a destructor lives between here and the jump.
+    if (setjmp(g_jump) == 0) {
+      objdumpfile(bad.c_str(), collect);
+      ADD_FAILURE() << "no fatal end";
+    } else {
+      ++caught;
+    }
+    // The report ends at the fatal condition, without "End of report".
+    EXPECT_EQ(g_lines, linesT({"", "File " + bad, "Format elf32-i386"}));
+    EXPECT_EQ(report(path("calls32.o")), good);
+  }
+  EXPECT_EQ(caught, 2);
+  EXPECT_EQ(objdump_finalize(), 1);
+  objdump_init(g_name);
+}
+
+TEST_F(Reader, ErrorStatusStaysOnceSet)
+{
+  report(path("text.txt"));
+  EXPECT_EQ(objdump_finalize(), 1);
+  objdump_init(g_name);
+  report(path("calls32.o"));
+  EXPECT_EQ(objdump_finalize(), 1);
+}
