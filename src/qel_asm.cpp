@@ -260,6 +260,7 @@ class Cpass1 : public Casm_walk {
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
   void finish();
+  Centity *owner(char *nameP, int *requestP);
 
   void directive_comm(char *P);
   void directive_size(char *P);
@@ -363,25 +364,29 @@ void Cpass1::statement(char *firstP) {
   }
 }
 
+// The function that a static variable of a function belongs to, by its
+// mangled "_ZZ" name; functionP when the name gives none.
+Centity *Cpass1::owner(char *nameP, int *requestP) {
+  if (!starts_with(nameP, "_ZZ") || !g_signature.signature(nameP)) return m_functionP;
+  char *functionP = g_signature.get_function();
+  if (!functionP) return m_functionP;
+  // The parser's text would change under the look-up's own parse.
+  char *copyP = dupstring(functionP);
+  Centity *ownerP = Cfunction::locate(copyP, 0, m_sourceP);
+  xfree2(&copyP);
+  *requestP |= FLAG_function_scope;
+  return ownerP;
+}
+
 void Cpass1::directive_comm(char *P) {
   P = skip_blanks(P);
   char *endP = end_symbol_name(P);
   if (!endP) return;
   int request = take_pending(&m_local, P, endP) ? FLAG_static : 0;
   if (g_show_variables == No_variables) return;
-  Centity *ownerP = m_functionP;
   char saved = *endP;
   *endP = 0;
-  if (starts_with(P, "_ZZ") && g_signature.signature(P)) {
-    char *functionP = g_signature.get_function();
-    if (functionP) {
-      // The parser's text would change under the look-up's own parse.
-      char *copyP = dupstring(functionP);
-      ownerP = Cfunction::locate(copyP, 0, m_sourceP);
-      xfree2(&copyP);
-      request |= FLAG_function_scope;
-    }
-  }
+  Centity *ownerP = owner(P, &request);
   Cvariable::locate(P, request, m_sourceP, ownerP);
   *endP = saved;
 }
@@ -448,7 +453,8 @@ void Cpass1::directive_type(char *P) {
     m_functionP = Cfunction::locate(nameP, request, m_sourceP);
     m_functionP->m_flags |= request;
   } else {
-    Cvariable::locate(nameP, request, m_sourceP, m_functionP);
+    Centity *ownerP = owner(nameP, &request);
+    Cvariable::locate(nameP, request, m_sourceP, ownerP);
   }
   *endP = saved;
 }
