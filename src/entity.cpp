@@ -47,6 +47,8 @@ void Centity::emit_edges() {
   putchar('\n');
 }
 
-int Centity::full_path(char *bufferP) const {
-  return m_parentP ? m_parentP->full_path(bufferP) : 0;
+int Centity::full_path(char *bufferP, int size) const {
+  if (m_parentP) return m_parentP->full_path(bufferP, size);
+  if (size > 0) *bufferP = '\0';
+  return 0;
 }

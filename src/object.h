@@ -79,7 +79,9 @@ class Centity : public Cobject {
   Centity();
   ~Centity() override;
   void emit_edges() override;
-  virtual int full_path(char *bufferP) const;
+  // Writes as much of the entity's path as fits in size bytes, always
+  // NUL-terminated, and returns the length of the whole path, as snprintf does.
+  virtual int full_path(char *bufferP, int size) const;
 
   void name(const char *nameP);
 };

@@ -1,0 +1,44 @@
+// Directories of the paths that the build names, the common base of
+// directories, archives and sources, and the end-of-run folding of
+// single-child directory chains.
+#ifndef QEL_DIRECTORY_H
+#define QEL_DIRECTORY_H
+
+#include "object.h"
+
+class Cdirectory0 : public Centity {
+ public:
+  void print() const override;
+};
+
+class Cdirectory : public Cdirectory0 {
+ public:
+  Cdirectory *m_nextP;
+  int m_child_dir;
+  // Set while folding: the directory directly holds a source or an archive.
+  int m_holds_files;
+
+  static Cdirectory *g_headP;
+  static Cdirectory *g_tailP;
+  static uint32_t g_cnt;
+
+  Cdirectory(Centity *parentP, const char *filenameP);
+  void emit_id() const override;
+  objectE type() const override;
+  void emit_attributes() const override;
+  int full_path(char *bufferP, int size) const override;
+  virtual void emit_instance() const;
+
+  static Centity *locate(char *pathP, Centity *rootP);
+};
+
+void collapse_directories();
+
+// Appends text at offset within a buffer of size bytes, keeping it
+// NUL-terminated; returns the offset after the whole text, fitting or not.
+int append_path(char *bufferP, int size, int offset, const char *textP);
+
+// The text after the last '/' of a path, or the whole path.
+const char *last_component(const char *pathP);
+
+#endif

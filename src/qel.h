@@ -1,0 +1,75 @@
+// The driver of qel: its settings and state, the entry and command-line
+// operations, the command processor, and the readers it hands files to.
+#ifndef QEL_QEL_H
+#define QEL_QEL_H
+
+#include "object.h"
+
+#include <string>
+#include <vector>
+
+class Csource;
+
+// Suffix numbers; no_suffix stands for a path without any '.'.
+const int suffix_a = 0, suffix_so = 1, suffix_o = 2, suffix_s = 3, suffix_S = 4, suffix_c = 5,
+          suffix_cpp = 9, suffix_cplusplus = 10, no_suffix = 11;
+
+extern int compile_flag;
+extern int unlink_flag;
+extern int silent_flag;
+extern int skip_flag;
+extern int use_stdin;
+extern int lineno;
+extern char *cwdP;
+extern int g_ret;
+extern char *g_program_nameP;
+extern variablesE g_show_variables;
+extern int g_no_function_calls;
+extern int g_debug_dwarf;
+extern const char *const suffixes[12];
+extern int ignore[12];
+extern int force[12];
+extern char label_char[256];
+extern char function_char[256];
+// Set when the removal of an assembler file was refused; the run then ends with status 5.
+extern int removal_refused;
+
+int qel_main(int argc, char **argv, char **envp);
+int get_environment(char **argv);
+// The vector must have room for every word the line can hold: half its
+// length plus two slots is always enough.
+int parse_command(char *lineP, char **argvPP);
+
+int process_command(int argc, char **argv, char *const *env);
+int call_cc(char **argv, char *const *env, int suffix);
+char *absolute_path(const char *pathP);
+
+// What the option scan makes of one command.
+struct commandT {
+  bool running_as;
+  bool seen_dash_S;
+  bool seen_dash_E;
+  const char *targetP;
+  std::vector<char *> kept;     // word 0 and the options passed to the compiler
+  std::vector<char *> scanner;  // the kept -I, -D and -U options, for the source scanner
+  std::vector<char *> files;  // the words that are not options, in order
+};
+
+// 1 for a command to process, 0 for one that names "/dev/null", -1 for a refused one.
+int scan_command(int argc, char **argv, commandT *commandP);
+int suffix_of(const char *wordP);
+
+enum decisionE { Compile, Read_existing };
+// Whether the source is compiled or its existing assembler file read;
+// clears the command's skip state and sets the removal mark as it goes.
+decisionE compile_decision(const char *sourceP, const char *assemblerP, int *skip_compileP, int *unlink_meP);
+std::vector<char *> compile_vector(const commandT &command, char *compilerP, char *assemblerP, char *sourceP,
+                                   int suffix);
+std::vector<char *> scanner_vector(const commandT &command, char *compilerP, char *sourceP);
+
+// The readers that the driver hands files to.
+void read_asm(int fd, Csource *sourceP);
+void read_object(char *filenameP, int suffix);
+void read_vur(char *filenameP, int suffix, char **argv);
+
+#endif
