@@ -82,6 +82,9 @@ class Csignature_node {
   Csignature_node *m_childP;
   Csignature_node *m_siblingP;
   Csignature_node *m_nextP;  // next entry of the substitution dictionary
+  // Numbers, indexes and operators as the productions define them; for a
+  // prefix, template prefix or dictionary type the number of name components
+  // it stands for, up to 2.
   int64_t m_value;
 
   void reverse();
@@ -110,7 +113,10 @@ class Csignature {
   Csignature_buffer m_template;
   Csignature_buffer m_function;
   const char *m_input_endP;  // the input's terminating NUL
-  int m_depth;               // open nodes of the attempt under way
+  int m_depth;               // nesting of the node under way
+  // The dictionary by index, so that a substitution resolves in one step.
+  Csignature_node **m_dictionaryPP;
+  int m_dictionary_lth;
 
   Csignature();
   ~Csignature();
@@ -132,7 +138,8 @@ class Csignature {
 
  private:
   void attempt(const char *nameP);
-  void grow_pool();
+  void grow_pool(int nodes);
+  static int components(const Csignature_node *nodeP);
 
   void mangled_name();
   void encoding();
@@ -180,6 +187,12 @@ class Csignature {
   void destructor_name();
   void simple_id();
 
+  void wrap_prefix(signature_typeE type, bool enter);
+  static int class_components(const Csignature_node *typeP);
+  void d_type(char c2);
+  void coded_expression(int form);
+  void new_expression();
+  void qualifier_levels();
   void require(char c);
   void expressions_until(char c);
 

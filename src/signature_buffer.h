@@ -41,13 +41,16 @@ class Csignature_buffer {
   char *get_function1(Csignature_node *rootP, buffer_modeE mode);
   bool begin();
   char *finish();
+  char *built();
+  char *absent();
   void append(const char *startP, int lth);
   void append(const char *textP);
   void expand(Csignature_node *nodeP, int depth);
-  void expand_children(Csignature_node *nodeP, int depth);
-  void expand_as_type(Csignature_node *substitutionP, Csignature_node *argsP, int depth);
-  void expand_as_prefix(Csignature_node *targetP, int depth);
+  void expand_range(Csignature_node *nodeP, Csignature_node *firstP, const char *startP, const char *endP,
+                    int depth);
   void expand_components(Csignature_node *nestedP, int depth);
+  Csignature_node *expand_as_type(Csignature_node *substitutionP, int depth);
+  void expand_as_prefix(Csignature_node *substitutionP, int depth);
 };
 
 #endif
