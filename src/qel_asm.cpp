@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_map>
+
 char *g_file_memoryP = NULL;
 int g_file_memory_size = 0;
 char *g_startP = NULL;
@@ -254,6 +256,9 @@ class Cpass1 : public Casm_walk {
   pendingT m_local = {NULL, 0};
   labelT *m_labelP = g_labelsP;
   labelT *m_string_labelP = NULL;
+  // The numbered files of this source by number: the same answers as
+  // Cfile::locate, without walking the files of every earlier source.
+  std::unordered_map<int, Cfile *> m_files;
 
   explicit Cpass1(Csource *sourceP) : m_sourceP(sourceP) {}
 
@@ -472,6 +477,7 @@ void Cpass1::directive_file(char *P) {
   Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(P + 1));
   *endP = '"';
   if (!fileP) outofmemory();
+  m_files[number] = fileP;
 }
 
 void Cpass1::directive_loc(char *P) {
@@ -479,8 +485,9 @@ void Cpass1::directive_loc(char *P) {
   int line;
   P = read_number(skip_blanks(P), &number);
   if (!P) return;
-  Cfile *fileP = Cfile::locate(m_sourceP, number);
-  if (!fileP) return;
+  auto found = m_files.find(number);
+  if (found == m_files.end()) return;
+  Cfile *fileP = found->second;
   P = read_number(skip_blanks(P), &line);
   if (!P || !m_functionP || m_functionP->m_fileP) return;
   m_functionP->m_fileP = fileP;
@@ -495,7 +502,7 @@ void Cpass1::finish() {
   }
   fprintf(stderr, "** Dwarf symbol abbrev=%p debug=%p information not found in %s\n", (void *)m_debug_abbrevP,
           (void *)m_debug_infoP, m_sourceP->m_nameP);
-  g_dwarf.forget();
+  g_dwarf.unload();
 }
 
 void read_asm_pass1(Csource *sourceP) {

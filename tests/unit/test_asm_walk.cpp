@@ -3,6 +3,7 @@
 // the recognition of the DWARF section lines.
 #include "label.h"
 #include "qel_asm.h"
+#include "qel_tables.h"
 #include "xmalloc.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,12 @@
 #include <vector>
 
 namespace {
+
+class Tables : public testing::Environment {
+ public:
+  void SetUp() override { build_qel_tables(); }
+};
+testing::Environment *const g_tables = testing::AddGlobalTestEnvironment(new Tables);
 
 // Puts text into the file buffer as read_asm leaves it before the comment scan.
 void load_text(const std::string &text) {
