@@ -103,8 +103,11 @@ static void count_children() {
     dirP->m_child_dir = 0;
     dirP->m_holds_files = 0;
   }
+  // Only a fold hides a directory, so this leaves out nothing on the one
+  // fold of a run.
   for (Cdirectory *dirP = Cdirectory::g_headP; dirP; dirP = dirP->m_nextP)
-    if (Cdirectory *parentP = as_directory(dirP->m_parentP)) ++parentP->m_child_dir;
+    if (Cdirectory *parentP = as_directory(dirP->m_parentP))
+      if (!(dirP->m_flags & FLAG_hidden)) ++parentP->m_child_dir;
   for (Csource *sourceP = Csource::g_headP; sourceP; sourceP = sourceP->m_nextP)
     if (Cdirectory *parentP = as_directory(sourceP->m_parentP)) parentP->m_holds_files = 1;
   for (Carchive *archiveP = Carchive::g_headP; archiveP; archiveP = archiveP->m_nextP)

@@ -261,6 +261,7 @@ int finish_output(int status) {
 
 int get_environment(char **argv) {
   build_char_tables();
+  qel_compileP = qel_unlinkP = qel_ignoreP = qel_forceP = qel_silentP = qel_skipP = NULL;
   int argc = take_options(argv);
   from_environment(&qel_compileP, "QEL_COMPILE");
   from_environment(&qel_silentP, "QEL_SILENT");

@@ -22,6 +22,28 @@ bool is_nested_component(signature_typeE type) {
   return type == SIGNATURE_prefix || type == SIGNATURE_template_prefix || type == SIGNATURE_nested_name;
 }
 
+// The classes that a standard abbreviation stands for, written out: a class
+// view of the abbreviation alone, such as "_ZNSiE", is no mangled name.
+const char *const abbreviations[][2] = {
+    {"Sa", "St9allocator"},
+    {"Sb", "St12basic_string"},
+    {"Ss", "St12basic_stringIcSt11char_traitsIcESaIcEE"},
+    {"Si", "St13basic_istreamIcSt11char_traitsIcEE"},
+    {"So", "St13basic_ostreamIcSt11char_traitsIcEE"},
+    {"Sd", "St14basic_iostreamIcSt11char_traitsIcEE"},
+};
+
+// The written-out class of a prefix that is one standard abbreviation, or null.
+const char *lone_abbreviation(const Csignature_node *prefixP) {
+  const Csignature_node *childP = prefixP->m_childP;
+  if (prefixP->m_type != SIGNATURE_prefix || childP->m_siblingP || childP->m_type != SIGNATURE_substitution ||
+      childP->m_childP)
+    return NULL;
+  for (const auto &row : abbreviations)
+    if (strncmp(childP->m_startP, row[0], 2) == 0) return row[1];
+  return NULL;
+}
+
 // The first component of a nested name, past its own qualifiers.
 Csignature_node *first_component(Csignature_node *nestedP) {
   Csignature_node *childP = nestedP->m_childP;
@@ -242,7 +264,10 @@ char *Csignature_buffer::get_classname(Csignature_node *rootP) {
   if (!nodeP) return absent();
   m_mode = buffer_classnameE;
   append("_ZN");
-  if (nodeP->m_type == SIGNATURE_nested_name)
+  const char *classP = lone_abbreviation(nodeP);
+  if (classP)
+    append(classP);
+  else if (nodeP->m_type == SIGNATURE_nested_name)
     expand_components(nodeP, 0);
   else
     expand(nodeP, 0);

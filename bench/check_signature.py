@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Checks the class view of the mangled-name parser against the machine's
+demangler: for each parsed name, c++filt of the class view must equal the
+scope part of c++filt of the name (for a local name, the scope of its
+enclosing function, whose own label the function view must give).
+
+Names come from the dynamic symbols of libstdc++ and from the assembler text
+that g++ -S writes for the given C++ sources.
+
+usage: check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
+Prints the parse rate, the agreement rate and the failing forms."""
+
+import collections
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+LIBSTDCXX = "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"
+OPEN = {"<": ">", "(": ")", "[": "]", "{": "}"}
+CLOSE = {v: k for k, v in OPEN.items()}
+# Operator spellings that would upset bracket counting, longest first.
+OPERATORS = ["()", "[]", "->*", "->", "<<=", ">>=", "<=>", "<<", ">>", "<=", ">=", "==", "!=", "&&",
+             "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<", ">", "+", "-",
+             "*", "/", "%", "^", "&", "|", "~", "!", "=", ","]
+SPECIAL = ["vtable for ", "VTT for ", "typeinfo for ", "typeinfo name for ", "typeinfo fn for "]
+THUNK = ["non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to "]
+
+
+def names_of_library():
+    out = subprocess.run(["nm", "-D", "--defined-only", LIBSTDCXX], capture_output=True, text=True,
+                         check=True).stdout
+    return {line.split()[-1].split("@")[0] for line in out.splitlines() if " " in line}
+
+
+def names_of_sources(sources):
+    names = set()
+    with tempfile.TemporaryDirectory() as tmp:
+        for source in sources:
+            asm = os.path.join(tmp, os.path.basename(source) + ".s")
+            subprocess.run(["g++", "-std=c++17", "-S", "-O1", "-o", asm, source], check=True)
+            with open(asm) as f:
+                names.update(re.findall(r"\b_Z[A-Za-z0-9_.$]*", f.read()))
+    return names
+
+
+def demangle(names):
+    text = "\n".join(names) + "\n"
+    out = subprocess.run(["c++filt"], input=text, capture_output=True, text=True, check=True).stdout
+    return dict(zip(names, out.split("\n")))
+
+
+def hide_operators(text):
+    """Replaces the symbol of every operator name by "@" so brackets balance."""
+    out, i = [], 0
+    while i < len(text):
+        if text.startswith("operator", i) and not text[i + 8:i + 9].isalnum() and text[i + 8:i + 9] != "_":
+            j = i + 8
+            if text.startswith(" ", j) and not re.match(r" (new|delete)", text[j:]):
+                # A conversion operator: its type runs to the parameter list.
+                out.append("operator@")
+                i = len(text) if text.find("(", j) < 0 else text.find("(", j)
+                continue
+            m = re.match(r" ?(new\[\]|delete\[\]|new|delete|\"\" ?\w+)", text[j:])
+            if m:
+                out.append("operator@")
+                i = j + m.end()
+                continue
+            for op in OPERATORS:
+                if text.startswith(op, j):
+                    out.append("operator@")
+                    i = j + len(op)
+                    break
+            else:
+                out.append("operator")
+                i = j
+            continue
+        out.append(text[i])
+        i += 1
+    return "".join(out)
+
+
+def depth_zero(text):
+    """Yields (index, char) of the characters outside every bracket."""
+    depth = 0
+    for i, c in enumerate(text):
+        if c in OPEN:
+            depth += 1
+        elif c in CLOSE:
+            depth -= 1
+        elif depth == 0:
+            yield i, c
+
+
+def strip_tail(text, opening):
+    """Drops a trailing bracketed group that begins with opening."""
+    closing = OPEN[opening]
+    if not text.endswith(closing):
+        return text
+    depth = 0
+    for i in range(len(text) - 1, -1, -1):
+        if text[i] == closing:
+            depth += 1
+        elif text[i] == opening:
+            depth -= 1
+            if depth == 0:
+                return text[:i].rstrip()
+    return text
+
+
+def qualified_name(text):
+    """The qualified name of a function or object, without return type,
+    parameters, qualifiers and its own template arguments."""
+    text = hide_operators(text)
+    text = re.sub(r"( const| volatile| &&| &)+$", "", text)
+    text = strip_tail(text, "(")
+    text = strip_tail(text, "<")
+    spaces = [i for i, c in depth_zero(text) if c == " "]
+    return text[spaces[-1] + 1:] if spaces else text
+
+
+def scope_of(text):
+    name = qualified_name(text)
+    colons = [i for i, c in depth_zero(name) if c == ":" and name[i + 1:i + 2] == ":"]
+    return name[:colons[-1]] if colons else ""
+
+
+def expected_scope(name, text, function_text):
+    for head in SPECIAL:
+        if text.startswith(head):
+            # Only a class type has a class.
+            return text[len(head):] if re.match(r"_ZT.[NZS\d]", name) else ""
+    if text.startswith("construction vtable for "):
+        # The second type of the mangled name, which the text puts first.
+        return text[len("construction vtable for "):].split("-in-", 1)[0]
+    for head in THUNK:
+        if text.startswith(head):
+            return qualified_name(text[len(head):])
+    if text.startswith(("guard variable for ", "reference temporary")):
+        return ""
+    if name.startswith("_ZZ"):
+        return scope_of(function_text)
+    return scope_of(text)
+
+
+def form_of(name, text):
+    """A short description of a name's form, for the list of failures."""
+    m = re.match(r"_Z(T[A-Za-z]|G[A-Za-z]|Z|N|St|S[a-z]|L|\d)", name)
+    return m.group(1) if m else name[:4]
+
+
+def main():
+    bench = sys.argv[1]
+    sources = sys.argv[2:]
+    names = sorted(names_of_library() | names_of_sources(sources))
+    names = [n for n in names if n.startswith("_Z")]
+    dump = subprocess.run([bench, "--dump"], input="\n".join(names) + "\n", capture_output=True, text=True,
+                          check=True).stdout.splitlines()
+    rows = [line.split("\t") for line in dump]
+    views = [r[3] for r in rows if r[3] != "-"] + ["_Z" + r[5][2:] for r in rows if r[0].startswith("_ZZ")
+                                                    and r[5] != "-"]
+    texts = demangle(names + views)
+    parsed = agree = 0
+    unparsed = collections.Counter()
+    failures = collections.defaultdict(list)
+    for name, ok, _, classname, _, function in rows:
+        if ok != "1":
+            reason = ("ABI tag" if re.search(r"B\d", name) else "clone suffix" if "." in name else
+                      "other")
+            unparsed[reason] += 1
+            if reason == "other":
+                failures["unparsed"].append(name)
+            continue
+        parsed += 1
+        text = texts[name]
+        function_text = texts.get(function, "") if name.startswith("_ZZ") else ""
+        if name.startswith("_ZZ") and not text.startswith(function_text + "::"):
+            failures["function view of local name"].append(name)
+            continue
+        want = expected_scope(name, text, function_text)
+        got = "" if classname == "-" else texts[classname]
+        if got == want:
+            agree += 1
+        elif not got and re.match(r"_Z(Z.*E)?St|_ZT[A-Z]S", name):
+            failures["no class for std:: unscoped name (by design)"].append(name)
+        else:
+            failures["class view differs (" + form_of(name, text) + ")"].append((name, got, want))
+    total = len(names)
+    print("names %d, parsed %d (%.1f%%)" % (total, parsed, 100.0 * parsed / total))
+    print("not parsed: " + ", ".join("%s %d" % kv for kv in sorted(unparsed.items())))
+    print("class view agrees on %d of %d parsed (%.2f%%)" % (agree, parsed, 100.0 * agree / max(parsed, 1)))
+    for kind, cases in sorted(failures.items()):
+        print("%s: %d" % (kind, len(cases)))
+        for case in cases[:int(os.environ.get("SHOW", "5"))]:
+            print("   ", case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
