@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <unordered_map>
 
 char *g_file_memoryP = NULL;
@@ -259,6 +260,9 @@ class Cpass1 : public Casm_walk {
   // The numbered files of this source by number: the same answers as
   // Cfile::locate, without walking the files of every earlier source.
   std::unordered_map<int, Cfile *> m_files;
+  // The functions and variables that this file defines, by name, for the
+  // aliases that .set makes of them.
+  std::unordered_map<std::string, Centity *> m_defined;
 
   explicit Cpass1(Csource *sourceP) : m_sourceP(sourceP) {}
 
@@ -277,6 +281,8 @@ class Cpass1 : public Casm_walk {
   void directive_type(char *P);
   void directive_file(char *P);
   void directive_loc(char *P);
+  void directive_set(char *P);
+  int binding(const char *nameP, const char *endP);
 };
 
 struct directiveT {
@@ -290,6 +296,7 @@ const directiveT directives[] = {
     {"globl ", &Cpass1::directive_globl},   {"weak ", &Cpass1::directive_weak},
     {"local ", &Cpass1::directive_local},   {"type ", &Cpass1::directive_type},
     {"file ", &Cpass1::directive_file},     {"loc ", &Cpass1::directive_loc},
+    {"set ", &Cpass1::directive_set},
 };
 
 char *skip_blanks(char *P) {
@@ -438,14 +445,21 @@ void Cpass1::directive_globl(char *P) { set_pending(&m_global, P); }
 void Cpass1::directive_weak(char *P) { set_pending(&m_weak, P); }
 void Cpass1::directive_local(char *P) { set_pending(&m_local, P); }
 
+// The request of a symbol that its .globl or .weak directive makes global or
+// weak; static without one.
+int Cpass1::binding(const char *nameP, const char *endP) {
+  int request = FLAG_static;
+  if (take_pending(&m_weak, nameP, endP)) request = FLAG_weak;
+  if (take_pending(&m_global, nameP, endP)) request = 0;
+  return request;
+}
+
 void Cpass1::directive_type(char *P) {
   P = skip_blanks(P);
   char *nameP = P;
   char *endP = end_symbol_name(P);
   if (!endP) return;
-  int request = FLAG_static;
-  if (take_pending(&m_weak, nameP, endP)) request = FLAG_weak;
-  if (take_pending(&m_global, nameP, endP)) request = 0;
+  int request = binding(nameP, endP);
   P = skip_blanks(endP);
   if (*P != ',') return;
   P = skip_blanks(P + 1);
@@ -457,6 +471,40 @@ void Cpass1::directive_type(char *P) {
   if (function) {
     m_functionP = Cfunction::locate(nameP, request, m_sourceP);
     m_functionP->m_flags |= request;
+    m_defined[nameP] = m_functionP;
+  } else {
+    Centity *ownerP = owner(nameP, &request);
+    m_defined[nameP] = Cvariable::locate(nameP, request, m_sourceP, ownerP);
+  }
+  *endP = saved;
+}
+
+// GCC defines the complete-object constructors and destructors, and every
+// alias attribute, as .set ALIAS,TARGET: the alias is a function or variable
+// of this file like its target, placed where the target is.
+void Cpass1::directive_set(char *P) {
+  P = skip_blanks(P);
+  char *nameP = P;
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  P = skip_blanks(endP);
+  if (*P != ',') return;
+  char *targetP = skip_blanks(P + 1);
+  char *target_endP = end_symbol_name(targetP);
+  if (!target_endP) return;
+  auto found = m_defined.find(std::string(targetP, target_endP));
+  if (found == m_defined.end()) return;
+  int request = binding(nameP, endP);
+  char saved = *endP;
+  *endP = 0;
+  if (found->second->type() == functionE) {
+    Cfunction *targetP = static_cast<Cfunction *>(found->second);
+    Cfunction *aliasP = Cfunction::locate(nameP, request, m_sourceP);
+    aliasP->m_flags |= request;
+    if (!aliasP->m_fileP) {
+      aliasP->m_fileP = targetP->m_fileP;
+      aliasP->m_lineno = targetP->m_lineno;
+    }
   } else {
     Centity *ownerP = owner(nameP, &request);
     Cvariable::locate(nameP, request, m_sourceP, ownerP);

@@ -122,6 +122,31 @@ TEST_F(AsmPass1, LaterStaticFunctionAfterPersonalityStaysStatic) {
   EXPECT_EQ(find_function("inner_s", sourceP)->m_flags & FLAG_static, FLAG_static);
 }
 
+TEST_F(AsmPass1, SetAliasesOfDefinitions) {
+  Csource *sourceP = read_text(
+      " .file 1 \"/src/a.cpp\"\n .globl _ZN1AD2Ev\n .type _ZN1AD2Ev, @function\n_ZN1AD2Ev:\n .loc 1 7 1\n ret\n"
+      " .size _ZN1AD2Ev, .-_ZN1AD2Ev\n .globl _ZN1AD1Ev\n .set _ZN1AD1Ev,_ZN1AD2Ev\n"
+      " .weak _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AD2Ev\n .set alias_static,_ZN1AD2Ev\n"
+      " .globl alias_none\n .set alias_none,undefined_target\n .set .LANCHOR0,. + 0\n"
+      " .globl var_target\n .type var_target, @object\nvar_target:\n .long 1\n .globl var_alias\n"
+      " .set var_alias,var_target\n");
+  struct {
+    const char *nameP;
+    int flags;
+  } cases[] = {{"_ZN1AD1Ev", 0}, {"_ZN1AC1Ev", FLAG_weak}, {"alias_static", FLAG_static}};
+  for (const auto &c : cases) {
+    Cfunction *aliasP = find_function(c.nameP, sourceP);
+    ASSERT_NE(aliasP, nullptr) << c.nameP;
+    EXPECT_EQ(aliasP->m_flags & (FLAG_static | FLAG_weak), c.flags) << c.nameP;
+    ASSERT_NE(aliasP->m_fileP, nullptr) << c.nameP;
+    EXPECT_EQ(aliasP->m_lineno, 7) << c.nameP;
+  }
+  EXPECT_EQ(find_function("alias_none", sourceP), nullptr);
+  Cvariable *variableP = find_variable("var_alias", sourceP);
+  ASSERT_NE(variableP, nullptr);
+  EXPECT_EQ(variableP->m_flags & FLAG_static, 0);
+}
+
 struct commCaseT {
   const char *nameP;
   const char *textP;
