@@ -29,6 +29,7 @@ class Cclass : public Centity {
 
   static void reset();
   static Cclass *find(char *nameP);
+  static Cclass *newest(char *nameP);
   static Cclass *locate(char *nameP);
 };
 

@@ -2,9 +2,13 @@
 // environment, one command from the arguments or one per line of standard
 // input, then the end of the run with the fact base and the end line.
 #include "qel.h"
+#include "class.h"
 #include "directory.h"
+#include "function.h"
 #include "qel_ta.h"
+#include "template.h"
 #include "util.h"
+#include "variable.h"
 #include "xmalloc.h"
 
 #include <ctype.h>
@@ -199,11 +203,15 @@ void print_settings() {
 
 // The places where the member facts are marked stale and resolved.
 void reset_members() {
-  // Cfunction::reset(), Cvariable::reset(), Cclass::reset(), Ctemplate::reset() go here, in this order.
+  Cfunction::reset();
+  Cvariable::reset();
+  Cclass::reset();
+  Ctemplate::reset();
 }
 
 void resolve_members() {
-  // Cvariable::resolve(g_show_variables, g_no_function_calls) and then Cfunction::resolve() go here.
+  Cvariable::resolve(g_show_variables, g_no_function_calls);
+  Cfunction::resolve();
 }
 
 void print_banner() {

@@ -3,9 +3,12 @@
 // is written.
 #include "qel_ta.h"
 #include "archive.h"
+#include "class.h"
 #include "directory.h"
 #include "qel.h"
+#include "qel_ta_members.h"
 #include "source.h"
+#include "template.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -300,9 +303,9 @@ void dump_sources() {
 
 }  // namespace
 
-bool ta_class_exists() { return false; }
+bool ta_class_exists() { return Cclass::g_headP != NULL; }
 
-bool ta_template_exists() { return false; }
+bool ta_template_exists() { return Ctemplate::g_headP != NULL; }
 
 void emit_escaped(const char *textP) {
   for (; *textP; ++textP) {
@@ -332,7 +335,7 @@ void dump_instances() {
   dump_directories();
   dump_archives();
   dump_sources();
-  // The classes, templates, functions, variables and address variables follow here, in this order.
+  dump_member_instances(g_show_variables);
 }
 
 void dump_edges() {
@@ -346,7 +349,7 @@ void dump_attributes() {
   if (ta_template_exists()) fputs("T { label=\":templates:\" }\n", stdout);
   for (Cobject *objectP = Cobject::g_emitted_headP; objectP; objectP = objectP->m_emitted_nextP)
     objectP->emit_attributes();
-  // The records of the relations follow here.
+  dump_relation_attributes();
 }
 
 void dump_ta() {

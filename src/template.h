@@ -29,6 +29,7 @@ class Ctemplate : public Centity {
 
   static void reset();
   static Ctemplate *find(char *nameP);
+  static Ctemplate *newest(char *nameP);
   static Ctemplate *locate(char *nameP);
 };
 

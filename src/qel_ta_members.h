@@ -1,0 +1,20 @@
+// The member groups of the fact base: the instance lines of classes,
+// templates, functions, variables and address variables, with the variable
+// detail deciding which variables are written, and the relation records.
+#ifndef QEL_TA_MEMBERS_H
+#define QEL_TA_MEMBERS_H
+
+#include "object.h"
+
+// The member flags that keep a variable out of the fact base at a detail
+// level (-1: every variable is kept out).
+int variable_mask(variablesE show_variables);
+
+// Groups 4 to 8 of the instance lines, each object appended to the emitted
+// list right after its line.
+void dump_member_instances(variablesE show_variables);
+
+// The records of the relations, after those of the emitted entities.
+void dump_relation_attributes();
+
+#endif

@@ -1,0 +1,30 @@
+// The demangler is called with the same options wherever a record needs a label.
+#include "record.h"
+#include "file.h"
+
+// The C library declares basename already; libiberty must not again.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const int demangle_options = DMGL_GNU_V3 | DMGL_ANSI | DMGL_PARAMS;  // 0x4003
+
+// The callers' path buffers hold this much.
+static const int path_max = 2048;
+
+char *readable_name(const char *nameP) { return cplus_demangle(nameP, demangle_options); }
+
+void emit_label_record(const char *nameP) {
+  char *readableP = readable_name(nameP);
+  printf(" {label=\"%s\"}\n", readableP ? readableP : nameP);
+  free(readableP);
+}
+
+void emit_position(const Cfile *fileP, int lineno, const Centity *entityP) {
+  char pathA[path_max];
+  // A path too long for the buffer is cut, and so never taken for the file's.
+  bool own = entityP->full_path(pathA, path_max) < path_max && !strcmp(fileP->m_nameP, pathA);
+  printf("file=\"%s\" lineno=%d", own ? "." : fileP->m_nameP, lineno);
+}

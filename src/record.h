@@ -1,0 +1,21 @@
+// Helpers shared by the TA records of members and relations: readable forms
+// of mangled names through libiberty's demangler (parameter lists, ANSI
+// qualifiers, Itanium C++ ABI mangling), and the file text of a position.
+#ifndef QEL_RECORD_H
+#define QEL_RECORD_H
+
+class Centity;
+class Cfile;
+
+// A malloc'ed readable form of the name, or NULL when it does not demangle.
+char *readable_name(const char *nameP);
+
+// Writes " {label=\"...\"}\n" with the readable form of the name, or with the
+// name itself when it does not demangle.
+void emit_label_record(const char *nameP);
+
+// Writes "file=\"...\" lineno=%d" for a position: the file's name, or "."
+// when it is the path of the source under which the entity stands.
+void emit_position(const Cfile *fileP, int lineno, const Centity *entityP);
+
+#endif
