@@ -13,7 +13,6 @@
 #include <string.h>
 
 int g_offset = 0;
-int g_debug_dwarf = 0;
 Cdwarf g_dwarf;
 
 // ===========================================================================

@@ -120,6 +120,9 @@ with open(trace_path, encoding="utf-8", errors="replace") as trace:
         m = re.match(r"^( *)(\d+): (\w+)", line)
         if m and len(m.group(1)) % 2 == 0:
             trace_dies.append((len(m.group(1)) // 2, int(m.group(2)), m.group(3)))
+# readelf shortens two DWARF 3 tag names.
+readelf_tags = {"template_type_param": "template_type_parameter",
+                "template_value_param": "template_value_parameter"}
 readelf_dies = []
 with open(readelf_path) as readelf:
     units = 0
@@ -128,7 +131,8 @@ with open(readelf_path) as readelf:
             units += 1
         m = re.match(r"\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: (\d+)(?: \(DW_TAG_(\w+)\))?", line)
         if m and units == 1 and m.group(3) != "0":
-            readelf_dies.append((int(m.group(1)), int(m.group(2), 16), m.group(4)))
+            readelf_dies.append((int(m.group(1)), int(m.group(2), 16),
+                                 readelf_tags.get(m.group(4), m.group(4))))
 if not readelf_dies:
     problems.append("readelf shows no DIE")
 if trace_dies != readelf_dies:
