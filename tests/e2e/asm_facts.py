@@ -120,9 +120,11 @@ with open(trace_path, encoding="utf-8", errors="replace") as trace:
         m = re.match(r"^( *)(\d+): (\w+)", line)
         if m and len(m.group(1)) % 2 == 0:
             trace_dies.append((len(m.group(1)) // 2, int(m.group(2)), m.group(3)))
-# readelf shortens two DWARF 3 tag names.
+# readelf shortens two DWARF 3 tag names; the trace shows GNU tags by number.
 readelf_tags = {"template_type_param": "template_type_parameter",
-                "template_value_param": "template_value_parameter"}
+                "template_value_param": "template_value_parameter",
+                "GNU_template_parameter_pack": "0x00004107",
+                "GNU_formal_parameter_pack": "0x00004108"}
 readelf_dies = []
 with open(readelf_path) as readelf:
     units = 0

@@ -26,7 +26,9 @@ check() {  # check SOURCE [compiler options...]
 
 check counter.c
 check shapes.cpp
+check library.cpp
 check m32.c -m32
+check shapes.cpp -m32
 
 # A file without DWARF sections gets the message, and the run goes on.
 printf ' .text\n .globl f\n .type f, @function\nf:\n ret\n .size f, .-f\n' >plain.s
