@@ -315,6 +315,22 @@ TEST_F(AsmPass1, FileMessages) {
   EXPECT_EQ(errors.rfind("** Line 0: fstat dir.s returned -1\n", 0), 0u) << errors;
 }
 
+TEST_F(AsmPass1, FileBeyondWhatAnIntCountsIsNotRead) {
+  char nameP[] = "/tmp/test_asm_pass1.XXXXXX";
+  int fd = mkstemp(nameP);
+  unlink(nameP);
+  ASSERT_EQ(ftruncate(fd, (off_t)3 << 30), 0);  // sparse: no disk used
+  char pathP[] = "/pass1/huge.s";
+  Csource *sourceP = new Csource(pathP, NULL);
+  int size = g_file_memory_size;
+  testing::internal::CaptureStderr();
+  read_asm(fd, sourceP);
+  std::string errors = testing::internal::GetCapturedStderr();
+  close(fd);
+  EXPECT_EQ(errors, "** Line 0: read huge.s returned -1\nFile too large\n");
+  EXPECT_EQ(g_file_memory_size, size);
+}
+
 TEST_F(AsmPass1, LastLineWithoutNewline) {
   read_text(" nop\nend:");
   ASSERT_EQ(kept_labels(), 1);
