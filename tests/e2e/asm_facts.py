@@ -149,6 +149,8 @@ with open(trace_path, encoding="utf-8", errors="replace") as trace:
     for line in trace:
         if "information not found" in line:
             problems.append("message: " + line.strip())
+        if re.search(r" strp \d+NULL\)", line):
+            problems.append("string without text: " + line.strip()[:120])
 
 for problem in problems:
     print(problem)

@@ -22,6 +22,7 @@ check() {  # check SOURCE [compiler options...]
   readelf --debug-dump=info "$stem.o" >"$stem.readelf" 2>/dev/null
   echo "== $source"
   python3 "$QEL_TESTS/e2e/asm_facts.py" "$stem.ta" "$stem.err" "$stem.s" "$stem.nm" "$stem.readelf" || status=1
+  python3 "$QEL_TESTS/ta_check.py" "$stem.ta" || status=1
 }
 
 check counter.c
