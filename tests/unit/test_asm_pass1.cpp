@@ -2,6 +2,7 @@
 // and the pending directives they consume, labels with their strings, files
 // and first lines of functions, the DWARF section lines of GCC 12, and the
 // file reading's messages, huge lines included.
+#include "dwarf.h"
 #include "file.h"
 #include "function.h"
 #include "label.h"
@@ -279,6 +280,36 @@ TEST_F(AsmPass1, SectionLinesWithAndWithoutFlags) {
     std::string errors;
     read_text(c.textP, &errors);
     EXPECT_EQ(errors.find("information not found") != std::string::npos, c.message) << c.nameP << ": " << errors;
+  }
+}
+
+// The smallest compile unit: one abbreviation and a root without attributes.
+std::string small_unit(const char *flagsP, const char *labelP) {
+  std::string abbrev = std::string(" .section .debug_abbrev") + flagsP + "\n" + (*labelP ? ".Ldebug_abbrev0:\n" : "") +
+                       " .uleb128 0x1\n .uleb128 0x11\n .byte 0\n .byte 0\n .byte 0\n .byte 0\n";
+  std::string info = std::string(" .section .debug_info") + flagsP + "\n" + labelP +
+                     " .long 0x8\n .value 0x3\n .long .Ldebug_abbrev0\n .byte 0x8\n .uleb128 0x1\n";
+  return abbrev + info;
+}
+
+TEST_F(AsmPass1, DwarfLoadsFromGcc12SectionLines) {
+  struct {
+    const char *nameP;
+    const char *flagsP;
+    const char *labelP;
+  } cases[] = {
+      {"flags and labels", ",\"\",@progbits", ".Ldebug_info0:\n"},
+      {"flags, two labels", ",\"\",@progbits", ".Ldebug_info0:\n.Lother:  \n"},
+      {"no flags, no label", "", ""},
+      {"no flags, label", "", ".Ldebug_info0:\n"},
+  };
+  for (const auto &c : cases) {
+    std::string errors;
+    read_text(small_unit(c.flagsP, c.labelP), &errors);
+    EXPECT_NE(g_dwarf.m_nodeP, nullptr) << c.nameP << ": " << errors;
+    // A file without DWARF after it leaves no unit to answer for it.
+    read_text(" nop\n", &errors);
+    EXPECT_EQ(g_dwarf.m_nodeP, nullptr) << c.nameP;
   }
 }
 
