@@ -17,7 +17,6 @@ class Carchive : public Cdirectory0 {
   objectE type() const override;
   void print() const override;
   void emit_attributes() const override;
-  int full_path(char *bufferP, int size) const override;
   virtual void emit_instance() const;
 };
 

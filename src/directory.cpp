@@ -17,17 +17,28 @@ uint32_t Cdirectory::g_cnt = 0;
 
 Cdirectory::Cdirectory(Centity *parentP, const char *filenameP)
     : m_nextP(NULL), m_child_dir(0), m_holds_files(0) {
-  if (g_tailP)
-    g_tailP->m_nextP = this;
-  else
-    g_headP = this;
-  g_tailP = this;
+  append_to_list(this, &g_headP, &g_tailP);
   ++g_cnt;
   m_parentP = parentP;
   name(filenameP);
 }
 
 void Cdirectory0::print() const { printf("%s\n", m_nameP ? m_nameP : ""); }
+
+void Cdirectory0::emit_record_head(const char *labelP, const char *file_prefixP) const {
+  emit_id();
+  fputs(" {label=\"", stdout);
+  emit_escaped(labelP);
+  printf("\" file=\"%s", file_prefixP);
+  emit_escaped(labelP);
+  putchar('"');
+}
+
+// Members of an archive follow its path directly, without a separator.
+int Cdirectory0::full_path(char *bufferP, int size) const {
+  int lth = m_parentP ? m_parentP->full_path(bufferP, size) : append_path(bufferP, size, 0, "");
+  return append_path(bufferP, size, lth, m_nameP);
+}
 
 void Cdirectory::emit_id() const { printf("D%p", (const void *)this); }
 
@@ -39,13 +50,8 @@ void Cdirectory::emit_instance() const { printf("$INSTANCE D%p D\n", (const void
 // that is not absolute gets "./" in front as its file.
 void Cdirectory::emit_attributes() const {
   const char *labelP = *m_nameP ? m_nameP : "/";
-  emit_id();
-  fputs(" {label=\"", stdout);
-  emit_escaped(labelP);
-  fputs("\" file=\"", stdout);
-  if (*labelP != '/') fputs("./", stdout);
-  emit_escaped(labelP);
-  fputs("\"}\n", stdout);
+  emit_record_head(labelP, *labelP == '/' ? "" : "./");
+  fputs("}\n", stdout);
 }
 
 int append_path(char *bufferP, int size, int offset, const char *textP) {
@@ -60,9 +66,7 @@ int append_path(char *bufferP, int size, int offset, const char *textP) {
 }
 
 int Cdirectory::full_path(char *bufferP, int size) const {
-  int lth = m_parentP ? m_parentP->full_path(bufferP, size) : append_path(bufferP, size, 0, "");
-  lth = append_path(bufferP, size, lth, m_nameP);
-  return append_path(bufferP, size, lth, "/");
+  return append_path(bufferP, size, Cdirectory0::full_path(bufferP, size), "/");
 }
 
 const char *last_component(const char *pathP) {

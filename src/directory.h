@@ -9,7 +9,23 @@
 class Cdirectory0 : public Centity {
  public:
   void print() const override;
+  // The parent's path, then the name.
+  int full_path(char *bufferP, int size) const override;
+
+ protected:
+  // The identifier and the label and file of a record, which the caller closes.
+  void emit_record_head(const char *labelP, const char *file_prefixP) const;
 };
+
+// Appends an entity to the list of its class, in creation order.
+template <class T>
+void append_to_list(T *objectP, T **headPP, T **tailPP) {
+  if (*tailPP)
+    (*tailPP)->m_nextP = objectP;
+  else
+    *headPP = objectP;
+  *tailPP = objectP;
+}
 
 class Cdirectory : public Cdirectory0 {
  public:

@@ -280,7 +280,7 @@ void process_file(runT *runP, char *wordP) {
       compile_source(runP, wordP, suffix);
       return;
     default:  // the C and C++ sources
-      if (suffix >= 8 && !use_stdin) {
+      if (suffix >= suffix_cxx && !use_stdin) {
         static char gplusplusP[] = "/usr/bin/g++";
         runP->compilerP = gplusplusP;
       }

@@ -272,33 +272,17 @@ void dump_block(const blockT &block) {
   puts("}");
 }
 
-void dump_directories() {
+// One group of the instance lines: a class list in its order. Only
+// directories can be hidden at this point, by the fold.
+template <class T>
+void dump_list(T *headP, uint32_t created, const char *kindP) {
   uint32_t seen = 0;
-  for (Cdirectory *dirP = Cdirectory::g_headP; dirP; dirP = dirP->m_nextP, ++seen) {
-    if (dirP->m_flags & FLAG_hidden) continue;
-    dirP->emit_instance();
-    dirP->add_emitted();
+  for (T *objectP = headP; objectP; objectP = objectP->m_nextP, ++seen) {
+    if (objectP->m_flags & FLAG_hidden) continue;
+    objectP->emit_instance();
+    objectP->add_emitted();
   }
-  warn_lost("directories", seen, Cdirectory::g_cnt);
-}
-
-void dump_archives() {
-  uint32_t seen = 0;
-  for (Carchive *archiveP = Carchive::g_headP; archiveP; archiveP = archiveP->m_nextP, ++seen) {
-    archiveP->emit_instance();
-    archiveP->add_emitted();
-  }
-  warn_lost("archives", seen, Carchive::g_cnt);
-}
-
-// Collections stand in the source list and write their own instance lines.
-void dump_sources() {
-  uint32_t seen = 0;
-  for (Csource *sourceP = Csource::g_headP; sourceP; sourceP = sourceP->m_nextP, ++seen) {
-    sourceP->emit_instance();
-    sourceP->add_emitted();
-  }
-  warn_lost("sources", seen, Csource::g_cnt);
+  warn_lost(kindP, seen, created);
 }
 
 }  // namespace
@@ -332,9 +316,14 @@ void dump_schema() {
 // Each group writes its instance lines and puts what it wrote on the
 // emitted list, which the containment lines and the records then follow.
 void dump_instances() {
-  dump_directories();
-  dump_archives();
-  dump_sources();
+  dump_list(Cdirectory::g_headP, Cdirectory::g_cnt, "directories");
+  dump_list(Carchive::g_headP, Carchive::g_cnt, "archives");
+  // Collections stand in the source list and write their own instance lines.
+  dump_list(Csource::g_headP, Csource::g_cnt, "sources");
+  if (ta_class_exists()) fputs("$INSTANCE C B\n", stdout);
+  dump_list(Cclass::g_headP, Cclass::g_cnt, "classes");
+  if (ta_template_exists()) fputs("$INSTANCE T B\n", stdout);
+  dump_list(Ctemplate::g_headP, Ctemplate::g_cnt, "templates");
   dump_member_instances(g_show_variables);
 }
 

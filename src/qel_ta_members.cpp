@@ -1,11 +1,9 @@
 // The member groups of the instance walk and the relation records. Each group
 // counts what it walks, written or not, against its class's creation count.
 #include "qel_ta_members.h"
-#include "class.h"
 #include "edge.h"
 #include "function.h"
 #include "qel_ta.h"
-#include "template.h"
 #include "variable.h"
 
 #include <assert.h>
@@ -29,17 +27,6 @@ int variable_mask(variablesE show_variables) {
   for (const maskT &rowR : masks)
     if (rowR.level == show_variables) return rowR.mask;
   return 0;
-}
-
-template <class T>
-static void dump_list(const char *pseudoP, const char *whatP) {
-  if (T::g_headP) fputs(pseudoP, stdout);
-  unsigned int seen = 0;
-  for (T *objectP = T::g_headP; objectP; objectP = objectP->m_nextP, ++seen) {
-    objectP->emit_instance();
-    objectP->add_emitted();
-  }
-  warn_lost(whatP, seen, T::g_cnt);
 }
 
 static void dump_functions() {
@@ -93,8 +80,6 @@ static void dump_variables(int mask) {
 }
 
 void dump_member_instances(variablesE show_variables) {
-  dump_list<Cclass>("$INSTANCE C B\n", "classes");
-  dump_list<Ctemplate>("$INSTANCE T B\n", "templates");
   dump_functions();
   dump_variables(variable_mask(show_variables));
 }

@@ -1,6 +1,6 @@
-// The member groups of the fact base: the instance lines of classes,
-// templates, functions, variables and address variables, with the variable
-// detail deciding which variables are written, and the relation records.
+// The member groups of the fact base: the instance lines of functions,
+// variables and address variables, with the variable detail deciding which
+// variables are written, and the relation records.
 #ifndef QEL_TA_MEMBERS_H
 #define QEL_TA_MEMBERS_H
 
@@ -10,8 +10,8 @@
 // level (-1: every variable is kept out).
 int variable_mask(variablesE show_variables);
 
-// Groups 4 to 8 of the instance lines, each object appended to the emitted
-// list right after its line.
+// The function, variable and address variable groups of the instance lines,
+// each object appended to the emitted list right after its line.
 void dump_member_instances(variablesE show_variables);
 
 // The records of the relations, after those of the emitted entities.

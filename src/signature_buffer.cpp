@@ -67,7 +67,8 @@ void Csignature_buffer::append(const char *startP, int lth) {
   m_work -= (size_t)lth;
   if (m_lth + lth >= m_max) {
     int max = m_max ? m_max : 64;
-    while (max <= m_lth + lth) max *= 2;
+    do max *= 2;
+    while (max <= m_lth + lth);
     m_bufferP = static_cast<char *>(XREALLOC(m_bufferP, (uint32_t)max));
     m_max = max;
   }

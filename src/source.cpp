@@ -12,11 +12,7 @@ Csource *Csource::g_tailP = NULL;
 uint32_t Csource::g_cnt = 0;
 
 Csource::Csource(char *pathP, Centity *rootP) : m_nextP(NULL), m_argsPP(NULL) {
-  if (g_tailP)
-    g_tailP->m_nextP = this;
-  else
-    g_headP = this;
-  g_tailP = this;
+  append_to_list(this, &g_headP, &g_tailP);
   ++g_cnt;
   m_parentP = Cdirectory::locate(pathP, rootP);
   name(last_component(pathP));
@@ -34,12 +30,7 @@ void Csource::print() const {
 void Csource::emit_instance() const { printf("$INSTANCE S%p S\n", (const void *)this); }
 
 void Csource::emit_attributes() const {
-  emit_id();
-  fputs(" {label=\"", stdout);
-  emit_escaped(m_nameP);
-  fputs("\" file=\"./", stdout);
-  emit_escaped(m_nameP);
-  putchar('"');
+  emit_record_head(m_nameP, "./");
   if (m_argsPP) {
     fputs(" args=(", stdout);
     for (char **wordPP = m_argsPP; *wordPP; ++wordPP) {
@@ -51,11 +42,6 @@ void Csource::emit_attributes() const {
     putchar(')');
   }
   fputs("}\n", stdout);
-}
-
-int Csource::full_path(char *bufferP, int size) const {
-  int lth = m_parentP ? m_parentP->full_path(bufferP, size) : append_path(bufferP, size, 0, "");
-  return append_path(bufferP, size, lth, m_nameP);
 }
 
 // Walks the candidate's directories upwards while the position walks the

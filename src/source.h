@@ -20,7 +20,6 @@ class Csource : public Cdirectory0 {
   objectE type() const override;
   void print() const override;
   void emit_attributes() const override;
-  int full_path(char *bufferP, int size) const override;
   virtual void emit_instance() const;
 
   static Csource *lookup(const char *pathP);

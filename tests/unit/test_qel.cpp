@@ -24,6 +24,7 @@ parsedT parse(const std::string &text) {
   std::vector<char *> words(line.size() / 2 + 2, (char *)"unset");
   testing::internal::CaptureStderr();
   parsedT parsed;
+  cwdP = NULL;  // it would point into an earlier test's line
   parsed.count = parse_command(line.data(), words.data());
   parsed.messages = testing::internal::GetCapturedStderr();
   for (int i = 0; i < parsed.count; ++i) parsed.words += (i ? "|" : "") + std::string(words[i]);
@@ -31,6 +32,7 @@ parsedT parse(const std::string &text) {
     EXPECT_EQ(words[parsed.count], nullptr) << text;
   }
   parsed.cwd = cwdP ? cwdP : "";
+  cwdP = NULL;
   return parsed;
 }
 

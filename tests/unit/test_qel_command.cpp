@@ -42,6 +42,20 @@ struct wordsT {
   int argc() const { return (int)texts.size(); }
 };
 
+// The scan of one command; it keeps the words that the scan points into.
+struct scannedT {
+  wordsT words;
+  int result;
+  std::string messages;
+  commandT command;
+  explicit scannedT(const std::string &line) : words(line) {
+    testing::internal::CaptureStderr();
+    result = scan_command(words.argc(), words.words.data(), &command);
+    messages = testing::internal::GetCapturedStderr();
+  }
+  scannedT(const scannedT &) = delete;
+};
+
 }  // namespace
 
 TEST(AbsolutePath, Normalises) {
@@ -139,17 +153,14 @@ TEST(ScanCommand, CompilerTable) {
       {"gcc -9 a.c", -1, "gcc", "", NULL, false, false},
   };
   for (const auto &c : cases) {
-    wordsT words(c.command);
-    commandT command;
-    testing::internal::CaptureStderr();
-    int result = scan_command(words.argc(), words.words.data(), &command);
-    std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, c.result) << c.command;
+    scannedT scanned(c.command);
+    const commandT &command = scanned.command;
+    EXPECT_EQ(scanned.result, c.result) << c.command;
     if (c.result < 0) {
-      EXPECT_NE(messages, "") << c.command;
+      EXPECT_NE(scanned.messages, "") << c.command;
       continue;
     }
-    EXPECT_EQ(messages, "") << c.command;
+    EXPECT_EQ(scanned.messages, "") << c.command;
     if (c.result == 0) continue;
     EXPECT_EQ(joined(command.kept), c.kept) << c.command;
     EXPECT_EQ(joined(command.files), c.files) << c.command;
@@ -174,16 +185,12 @@ TEST(ScanCommand, AssemblerTable) {
       {"/usr/bin/as x.s -o", -1, ""},
   };
   for (const auto &c : cases) {
-    wordsT words(c.command);
-    commandT command;
-    testing::internal::CaptureStderr();
-    int result = scan_command(words.argc(), words.words.data(), &command);
-    std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, c.result) << c.command;
-    EXPECT_TRUE(command.running_as) << c.command;
-    if (result > 0) {
-      EXPECT_EQ(joined(command.files), c.files) << c.command;
-      EXPECT_EQ(joined(command.kept), words.texts[0]) << c.command;
+    scannedT scanned(c.command);
+    EXPECT_EQ(scanned.result, c.result) << c.command;
+    EXPECT_TRUE(scanned.command.running_as) << c.command;
+    if (scanned.result > 0) {
+      EXPECT_EQ(joined(scanned.command.files), c.files) << c.command;
+      EXPECT_EQ(joined(scanned.command.kept), scanned.words.texts[0]) << c.command;
     }
   }
 }
@@ -198,13 +205,7 @@ TEST(ScanCommand, Messages) {
       {"/bin/as -q x.s", "** Line 7: Unknown /bin/as option '-q'\n"},
   };
   lineno = 7;
-  for (const auto &c : cases) {
-    wordsT words(c.command);
-    commandT command;
-    testing::internal::CaptureStderr();
-    scan_command(words.argc(), words.words.data(), &command);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.command;
-  }
+  for (const auto &c : cases) EXPECT_EQ(scannedT(c.command).messages, c.message) << c.command;
   lineno = 0;
 }
 
@@ -216,12 +217,7 @@ TEST(ScanCommand, KindOfCommand) {
       {"/usr/bin/as", true}, {"x/as", true}, {"/as", false}, {"as", false}, {"/usr/bin/gas", true},
       {"/gas", false}, {"/usr/bin/gcc", false}, {"/usr/bin/bas", false},
   };
-  for (const auto &c : cases) {
-    wordsT words(std::string(c.word0) + " x.s");
-    commandT command;
-    scan_command(words.argc(), words.words.data(), &command);
-    EXPECT_EQ(command.running_as, c.assembler) << c.word0;
-  }
+  for (const auto &c : cases) EXPECT_EQ(scannedT(std::string(c.word0) + " x.s").command.running_as, c.assembler) << c.word0;
 }
 
 TEST(CompileVector, HeadKeptOptionsSource) {

@@ -1,0 +1,3 @@
+#include "counter.h"
+
+const char *greeting(void) { return "shapes"; }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs qel in stdin mode on the example project under
+# examples/, leaving the fact base in out/example.ta.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$top/build"
+mkdir -p "$top/out"
+# The recorded commands name their directory by a placeholder, so that the
+# example works from any clone.
+sed "s|@EXAMPLE@|$top/examples|g" "$top/examples/commands.txt" |
+  "$top/build/src/qel" > "$top/out/example.ta"
+echo "The fact base of the example is in $top/out/example.ta"
