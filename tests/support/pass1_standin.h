@@ -129,6 +129,7 @@ struct Cpass1_standin {
     m_labels.clear();
     m_statements.clear();
     m_functions.clear();
+    m_abbrevP = m_infoP = m_strP = nullptr;
     int lineno = 1;
     char *P = m_buffer.data();
     while (*P) {
