@@ -69,21 +69,28 @@ Cnew_node::~Cnew_node() {
   --m_signatureP->m_depth;
 }
 
-void Csignature::last_seen(signature_typeE type) {
-  Csignature_node *parentP = m_nodeP;
-  Csignature_node *childP = parentP->m_childP;
-  assert(childP);
+// A new node that will hold the current node's newest child and those
+// before it; it ends at the parse position, as that child now does.
+Csignature_node *Csignature::new_wrap(signature_typeE type) {
+  Csignature_node *newestP = m_nodeP->m_childP;
+  assert(newestP);
   Csignature_node *wrapP = get_node();
-  childP->m_endP = m_atP;
+  newestP->m_endP = m_atP;
   wrapP->m_type = type;
-  wrapP->m_startP = childP->m_startP;
   wrapP->m_endP = m_atP;
-  wrapP->m_parentP = parentP;
+  wrapP->m_parentP = m_nodeP;
+  wrapP->m_childP = newestP;
+  return wrapP;
+}
+
+void Csignature::last_seen(signature_typeE type) {
+  Csignature_node *wrapP = new_wrap(type);
+  Csignature_node *childP = wrapP->m_childP;
+  wrapP->m_startP = childP->m_startP;
   wrapP->m_siblingP = childP->m_siblingP;
-  wrapP->m_childP = childP;
   childP->m_siblingP = NULL;
   childP->m_parentP = wrapP;
-  parentP->m_childP = wrapP;
+  m_nodeP->m_childP = wrapP;
 }
 
 // How many name components a dictionary entry or a component of a nested
@@ -110,29 +117,20 @@ int Csignature::components(const Csignature_node *nodeP) {
 // qualifiers: those belong to the member function, not to its class, so they
 // stay out of the prefix, its dictionary entry and the class view.
 void Csignature::all_seen(signature_typeE type) {
-  Csignature_node *parentP = m_nodeP;
-  Csignature_node *newestP = parentP->m_childP;
-  assert(newestP);
-  Csignature_node *wrapP = get_node();
-  newestP->m_endP = m_atP;
+  Csignature_node *wrapP = new_wrap(type);
   int count = 0;
   Csignature_node *oldestP = NULL;
-  Csignature_node *childP = newestP;
+  Csignature_node *childP = wrapP->m_childP;
   for (; childP && childP->m_type != SIGNATURE_cv_qualifiers; childP = childP->m_siblingP) {
     childP->m_parentP = wrapP;
     count += components(childP);
     oldestP = childP;
   }
-  assert(oldestP);
   oldestP->m_siblingP = NULL;
-  wrapP->m_type = type;
   wrapP->m_startP = oldestP->m_startP;
-  wrapP->m_endP = m_atP;
-  wrapP->m_parentP = parentP;
-  wrapP->m_childP = newestP;
   wrapP->m_siblingP = childP;
   wrapP->m_value = count < 2 ? count : 2;
-  parentP->m_childP = wrapP;
+  m_nodeP->m_childP = wrapP;
 }
 
 void Csignature::add_dictionary(Csignature_node *nodeP) {

@@ -139,6 +139,7 @@ class Csignature {
  private:
   void attempt(const char *nameP);
   void grow_pool(int nodes);
+  Csignature_node *new_wrap(signature_typeE type);
   static int components(const Csignature_node *nodeP);
 
   void mangled_name();

@@ -155,3 +155,12 @@ FACT_TEST(Classmember, MembershipAfterResetNamesAWrittenClass) {
   snprintf(expectedA, sizeof expectedA, "M C%p F%p\n", (void *)new_classP, (void *)oldP);
   EXPECT_EQ(expectedA, capture_stdout([&] { oldP->emit_class(); }));
 }
+
+// The argument may be the old name itself or a part of it.
+FACT_TEST(Classmember, RenameFromTheOwnName) {
+  Cfunction *fP = Cfunction::locate(textT("_Z3gooi"), 0, NULL);
+  fP->name(fP->m_nameP);
+  EXPECT_STREQ("_Z3gooi", fP->m_nameP);
+  fP->name(fP->m_nameP + 3);
+  EXPECT_STREQ("gooi", fP->m_nameP);
+}

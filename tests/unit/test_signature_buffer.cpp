@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -158,6 +162,44 @@ TEST(SignatureBuffer, WrittenOutNamesDemangleToTheSameEntity) {
     const char *functionP = parser.get_function();
     ASSERT_TRUE(functionP) << nameP;
     EXPECT_EQ(demangled(functionP), demangled(nameP)) << nameP << " written " << functionP;
+  }
+}
+
+// The mangled names in the assembler text that g++ writes for a source of
+// many forms.
+std::set<std::string> fixture_names() {
+  std::ifstream in(std::string(QEL_FIXTURES) + "/signature/names.s");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  std::regex label("_Z[A-Za-z0-9_]+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), label); it != std::sregex_iterator(); ++it)
+    names.insert(it->str());
+  return names;
+}
+
+// Every name of real compiler output parses, but the forms outside the
+// grammar (comdat group names of constructors and destructors, ABI tags);
+// the written-out views demangle, and a local name's function view is the
+// function whose text begins the name's own.
+TEST(SignatureBuffer, NamesOfCompilerOutput) {
+  std::set<std::string> names = fixture_names();
+  ASSERT_GT(names.size(), 50u);
+  const std::regex outside("[CD]5[EI]|B[0-9]");
+  Csignature parser;
+  for (const std::string &name : names) {
+    const char *nameP = name.c_str();
+    bool parses = parser.signature(nameP) != NULL;
+    EXPECT_EQ(parses, !std::regex_search(name, outside)) << nameP;
+    if (!parses) continue;
+    if (const char *classnameP = parser.get_classname()) {
+      EXPECT_NE(demangled(classnameP), "(none)") << nameP;
+    }
+    const char *functionP = parser.get_function();
+    if (!functionP) continue;
+    if (strncmp(nameP, "_ZZ", 3) == 0)
+      EXPECT_EQ(demangled(nameP).rfind(demangled(functionP) + "::", 0), 0u) << nameP << " in " << functionP;
+    else
+      EXPECT_EQ(demangled(functionP), demangled(nameP)) << nameP << " written " << functionP;
   }
 }
 
