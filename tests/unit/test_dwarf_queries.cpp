@@ -418,14 +418,28 @@ TEST_F(Cquery_test, FindNodeAndSpecificationChains) {
 }
 
 // Lexical blocks nested deeper than the reader loads fail the load; a
-// nesting it loads is walked by the queries without trouble.
+// nesting it loads is walked by the queries without trouble. The text is
+// written directly: it is too deep for the builder.
+std::string nested_blocks(int depth) {
+  std::string text =
+      " .section .debug_info\n .long 0\n .value 0x3\n .long 0\n .byte 0x8\n"
+      " .uleb128 0x1\n .uleb128 0x2\n .string \"main\"\n .byte 0x1\n .byte 0x56\n";
+  for (int i = 0; i < depth; ++i) text += " .uleb128 0x3\n";
+  text += " .uleb128 0x4\n .string \"deepest\"\n .byte 0x2\n .byte 0x91\n .byte 0x68\n";
+  for (int i = 0; i < depth + 2; ++i) text += " .byte 0\n";
+  return text +
+         " .section .debug_abbrev\n"
+         " .uleb128 0x1\n .uleb128 0x11\n .byte 0x1\n .byte 0\n .byte 0\n"
+         " .uleb128 0x2\n .uleb128 0x2e\n .byte 0x1\n .uleb128 0x3\n .uleb128 0x8\n"
+         " .uleb128 0x40\n .uleb128 0xa\n .byte 0\n .byte 0\n"
+         " .uleb128 0x3\n .uleb128 0xb\n .byte 0x1\n .byte 0\n .byte 0\n"
+         " .uleb128 0x4\n .uleb128 0x34\n .byte 0\n .uleb128 0x3\n .uleb128 0x8\n"
+         " .uleb128 0x2\n .uleb128 0xa\n .byte 0\n .byte 0\n .byte 0\n";
+}
+
 TEST_F(Cquery_test, DeepNesting) {
   for (int depth : {4000, 5000}) {
-    Cdwarf_builder b;
-    int blockP = add_main(b, false, -20);
-    for (int i = 0; i < depth; ++i) blockP = b.add(blockP, DW_TAG_lexical_block);
-    b.fbreg(b.string(b.add(blockP, DW_TAG_variable), DW_AT_name, "deepest"), -24);
-    m_standin.set_text(b.text());
+    m_standin.set_text(nested_blocks(depth));
     testing::internal::CaptureStderr();
     g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
     testing::internal::GetCapturedStderr();
