@@ -754,8 +754,22 @@ void Cdwarf::unload() {
   m_functionP = NULL;
 }
 
+// Label lines that stand directly before the given text (a reader that
+// skipped them after the section line) name its first string.
+static void label_first_string(labelT *labelsP, char *debug_strP) {
+  labelT *labelP = labelsP;
+  while (labelP->labelP && labelP->labelP < debug_strP) ++labelP;
+  for (char *endP = debug_strP; labelP > labelsP; endP = labelP->labelP) {
+    --labelP;
+    size_t lth = label_length(labelP);
+    if (!lth || labelP->labelP + lth + 2 != endP) return;
+    labelP->lineno = 0;
+  }
+}
+
 int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   // First pass: measure, and give each label the offset of its string.
+  label_first_string(labelsP, debug_strP);
   labelT *labelP = labelsP;
   size_t count = 0;
   for (char *P = debug_strP;;) {

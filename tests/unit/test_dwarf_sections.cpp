@@ -71,6 +71,19 @@ TEST_F(Csection_test, LoadsAUnit) {
   EXPECT_EQ(m_standin.m_labels[3].lineno, 6);
 }
 
+// A string table handed on after the first string's label still gives that
+// label offset 0.
+TEST_F(Csection_test, StringTableAfterItsFirstLabel) {
+  m_standin.set_text(good_text());
+  char *afterP = strstr(m_standin.m_strP, ".LASF0:\n");
+  ASSERT_NE(afterP, nullptr);
+  m_standin.m_labels[2].lineno = 99;
+  g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, afterP + 8);
+  ASSERT_NE(g_dwarf.m_nodeP, nullptr);
+  EXPECT_STREQ(g_dwarf.get_attribute_string(&g_dwarf.m_nodeP->attributesP[0]), "GNU C");
+  EXPECT_EQ(m_standin.m_labels[3].lineno, 6);
+}
+
 TEST_F(Csection_test, Trace) {
   Cdwarf_builder b;
   std::string text = good_text(&b);
