@@ -12,7 +12,9 @@
 #include <string.h>
 
 int g_offset = 0;
-int g_debug_dwarf = 0;
+// The driver owns the trace switch; this weak definition serves what links
+// the reader without the driver (the tests, the fuzz target).
+__attribute__((weak)) int g_debug_dwarf = 0;
 Cdwarf g_dwarf;
 
 // ===========================================================================
