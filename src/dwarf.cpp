@@ -12,10 +12,13 @@
 #include <string.h>
 
 int g_offset = 0;
+// The driver owns the trace switch; this weak definition serves what links
+// the reader without the driver (the tests, the fuzz target).
+__attribute__((weak)) int g_debug_dwarf = 0;
 Cdwarf g_dwarf;
 
 // ===========================================================================
-// Part 1: directive loaders
+// Directive loaders
 // ===========================================================================
 
 namespace {
@@ -617,7 +620,7 @@ int Cdwarf::load_block(char **atPP, sinkT *sinkP, uint32T lth) {
 }
 
 // ===========================================================================
-// Part 2: section loaders
+// Section loaders
 // ===========================================================================
 
 namespace {
@@ -753,8 +756,22 @@ void Cdwarf::unload() {
   m_functionP = NULL;
 }
 
+// Label lines that stand directly before the given text (a reader that
+// skipped them after the section line) name its first string.
+static void label_first_string(labelT *labelsP, char *debug_strP) {
+  labelT *labelP = labelsP;
+  while (labelP->labelP && labelP->labelP < debug_strP) ++labelP;
+  for (char *endP = debug_strP; labelP > labelsP; endP = labelP->labelP) {
+    --labelP;
+    size_t lth = label_length(labelP);
+    if (!lth || labelP->labelP + lth + 2 != endP) return;
+    labelP->lineno = 0;
+  }
+}
+
 int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   // First pass: measure, and give each label the offset of its string.
+  label_first_string(labelsP, debug_strP);
   labelT *labelP = labelsP;
   size_t count = 0;
   for (char *P = debug_strP;;) {
@@ -1143,7 +1160,7 @@ char *Cdwarf::get_attribute_string(dwarf_attrT *attributeP) {
 }
 
 // ===========================================================================
-// Part 3: queries
+// Queries
 // ===========================================================================
 
 namespace {

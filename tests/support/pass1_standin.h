@@ -81,7 +81,8 @@ struct Cpass1_standin {
       } else if (c == '/' && m_buffer[i + 1] == '*') {
         for (; m_buffer[i] && !(m_buffer[i] == '*' && m_buffer[i + 1] == '/'); ++i)
           if (m_buffer[i] != '\n') m_buffer[i] = ' ';
-        if (m_buffer[i]) m_buffer[i] = m_buffer[i + 1] = ' ';
+        if (!m_buffer[i]) break;
+        m_buffer[i] = m_buffer[i + 1] = ' ';
       }
     }
   }

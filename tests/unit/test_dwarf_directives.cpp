@@ -328,7 +328,7 @@ std::vector<uint8T> stored_block(const std::vector<uint8T> &bytes) {
   std::vector<uint8T> block(4 + bytes.size() + 1, 0xee);
   uint32T lth = (uint32T)bytes.size();
   memcpy(block.data(), &lth, 4);
-  memcpy(block.data() + 4, bytes.data(), bytes.size());
+  if (!bytes.empty()) memcpy(block.data() + 4, bytes.data(), bytes.size());
   return block;
 }
 
