@@ -2,7 +2,9 @@
 """Checks the class view of the mangled-name parser against the machine's
 demangler: for each parsed name, c++filt of the class view must equal the
 scope part of c++filt of the name (for a local name, the scope of its
-enclosing function, whose own label the function view must give).
+enclosing function, whose own label the function view must give); for any
+other name, c++filt of the function view, where every substitution is written
+out, must equal c++filt of the name.
 
 Names come from the dynamic symbols of libstdc++ and from the assembler text
 that g++ -S writes for the given C++ sources.
@@ -24,6 +26,10 @@ CLOSE = {v: k for k, v in OPEN.items()}
 OPERATORS = ["()", "[]", "->*", "->", "<<=", ">>=", "<=>", "<<", ">>", "<=", ">=", "==", "!=", "&&",
              "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<", ">", "+", "-",
              "*", "/", "%", "^", "&", "|", "~", "!", "=", ","]
+# Forms outside the parser's grammar, by the first that matches.
+UNPARSED = [("ABI tag", r"B\d"), ("clone suffix", r"\."), ("transaction clone GTt", r"^_ZGTt"),
+            ("ref-qualified member", r"^_ZN[KVr]*[RO]"), ("char8_t Du", r"Du"),
+            ("comdat ctor/dtor C5/D5", r"[CD]5[EI]")]
 SPECIAL = ["vtable for ", "VTT for ", "typeinfo for ", "typeinfo name for ", "typeinfo fn for "]
 THUNK = ["non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to "]
 
@@ -158,16 +164,14 @@ def main():
     dump = subprocess.run([bench, "--dump"], input="\n".join(names) + "\n", capture_output=True, text=True,
                           check=True).stdout.splitlines()
     rows = [line.split("\t") for line in dump]
-    views = [r[3] for r in rows if r[3] != "-"] + ["_Z" + r[5][2:] for r in rows if r[0].startswith("_ZZ")
-                                                    and r[5] != "-"]
+    views = [r[3] for r in rows if r[3] != "-"] + [r[5] for r in rows if r[5] != "-"]
     texts = demangle(names + views)
-    parsed = agree = 0
+    parsed = agree = written = written_same = 0
     unparsed = collections.Counter()
     failures = collections.defaultdict(list)
     for name, ok, _, classname, _, function in rows:
         if ok != "1":
-            reason = ("ABI tag" if re.search(r"B\d", name) else "clone suffix" if "." in name else
-                      "other")
+            reason = next((why for why, form in UNPARSED if re.search(form, name)), "other")
             unparsed[reason] += 1
             if reason == "other":
                 failures["unparsed"].append(name)
@@ -178,6 +182,12 @@ def main():
         if name.startswith("_ZZ") and not text.startswith(function_text + "::"):
             failures["function view of local name"].append(name)
             continue
+        if not name.startswith("_ZZ") and function != "-":
+            written += 1
+            if texts[function] == text:
+                written_same += 1
+            else:
+                failures["function view demangles otherwise"].append((name, function))
         want = expected_scope(name, text, function_text)
         got = "" if classname == "-" else texts[classname]
         if got == want:
@@ -190,6 +200,8 @@ def main():
     print("names %d, parsed %d (%.1f%%)" % (total, parsed, 100.0 * parsed / total))
     print("not parsed: " + ", ".join("%s %d" % kv for kv in sorted(unparsed.items())))
     print("class view agrees on %d of %d parsed (%.2f%%)" % (agree, parsed, 100.0 * agree / max(parsed, 1)))
+    print("function view written out demangles as the name on %d of %d (%.2f%%)" %
+          (written_same, written, 100.0 * written_same / max(written, 1)))
     for kind, cases in sorted(failures.items()):
         print("%s: %d" % (kind, len(cases)))
         for case in cases[:int(os.environ.get("SHOW", "5"))]:
