@@ -155,6 +155,7 @@ TEST(SignatureBuffer, WrittenOutNamesDemangleToTheSameEntity) {
       "_ZNSt8_Rb_treeISsSt4pairIKSsiESt10_Select1stIS2_ESt4lessISsESaIS2_EE8_M_eraseEPSt13_Rb_tree_nodeIS2_E",
       "_ZNKSt8__detail20_Prime_rehash_policy14_M_need_rehashEmmm",
       "_Z1fN2ns3fooINS_1AEEENS1_1BE",
+      "_ZN2ns3fooIiE3barES0_IdENS2_3bazE",
   };
   Csignature parser;
   for (const char *nameP : names) {
