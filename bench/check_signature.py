@@ -9,7 +9,7 @@ out, must equal c++filt of the name.
 Names come from the dynamic symbols of libstdc++ and from the assembler text
 that g++ -S writes for the given C++ sources.
 
-usage: check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
+usage: [CXXFLAGS=...] check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
 Prints the parse rate, the agreement rate and the failing forms."""
 
 import collections
@@ -45,9 +45,13 @@ def names_of_sources(sources):
     with tempfile.TemporaryDirectory() as tmp:
         for source in sources:
             asm = os.path.join(tmp, os.path.basename(source) + ".s")
-            subprocess.run(["g++", "-std=c++17", "-S", "-O1", "-o", asm, source], check=True)
+            flags = os.environ.get("CXXFLAGS", "").split()
+            subprocess.run(["g++", "-std=c++17", "-S", "-O1"] + flags + ["-o", asm, source], check=True)
             with open(asm) as f:
-                names.update(re.findall(r"\b_Z[A-Za-z0-9_.$]*", f.read()))
+                for line in f:
+                    # Not the texts of string literals.
+                    if ".string" not in line and ".ascii" not in line:
+                        names.update(re.findall(r"\b_Z[A-Za-z0-9_.$]*", line))
     return names
 
 
@@ -132,6 +136,13 @@ def scope_of(text):
     return name[:colons[-1]] if colons else ""
 
 
+def encloses(function_text, text):
+    """Whether text names an entity local to the function: the demangler
+    writes the enclosing function without its return type there."""
+    starts = [0] + [i + 1 for i, c in depth_zero(hide_operators(function_text)) if c == " "]
+    return any(text.startswith(function_text[i:] + "::") for i in starts)
+
+
 def expected_scope(name, text, function_text):
     for head in SPECIAL:
         if text.startswith(head):
@@ -179,7 +190,7 @@ def main():
         parsed += 1
         text = texts[name]
         function_text = texts.get(function, "") if name.startswith("_ZZ") else ""
-        if name.startswith("_ZZ") and not text.startswith(function_text + "::"):
+        if name.startswith("_ZZ") and not encloses(function_text, text):
             failures["function view of local name"].append(name)
             continue
         if not name.startswith("_ZZ") and function != "-":
