@@ -146,8 +146,8 @@ def encloses(function_text, text):
 def expected_scope(name, text, function_text):
     for head in SPECIAL:
         if text.startswith(head):
-            # Only a class type has a class.
-            return text[len(head):] if re.match(r"_ZT.[NZS\d]", name) else ""
+            # Only a class type written as a name has a class; a local one has none.
+            return text[len(head):] if re.match(r"_ZT.[NS\d]", name) else ""
     if text.startswith("construction vtable for "):
         # The second type of the mangled name, which the text puts first.
         return text[len("construction vtable for "):].split("-in-", 1)[0]

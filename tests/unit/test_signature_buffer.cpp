@@ -71,6 +71,8 @@ TEST(SignatureBuffer, Views) {
       {"_ZThn8_N3foo3barEv", "_ZN3foo3barE", none, none},
       {"_ZThn8_NK3foo3barEv", "_ZN3foo3barE", none, none},
       {"_ZGVZ4mainE1x", none, none, none},
+      {"_ZTIZ4mainEUliE_", none, none, none},
+      {"_ZTVZN3foo3barEvE5Local", none, none, none},
       {"_ZN3foo3barIiEEvT_", "_ZN3fooE", "_ZN3foo3barIEEv2T0", same},
       {"_ZN3foo3barIdEEvT_", "_ZN3fooE", "_ZN3foo3barIEEv2T0", same},
       {"_ZN3foo3barIiiEEvT_T0_", "_ZN3fooE", "_ZN3foo3barIEEv2T02T1", same},
