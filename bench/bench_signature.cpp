@@ -1,13 +1,14 @@
 // Reads one mangled name per line from standard input. With --dump, prints
 // for each name whether it parsed, is_function and the three views, tab
 // separated, "-" for none. Without it, times the parse of every name against
-// libiberty's demangler on the same names and prints both rates and their
-// ratio.
+// libiberty's demangler on the same names and prints the rates (best of five
+// rounds each) and their ratio.
 #include "signature.h"
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,10 +46,30 @@ void dump(const std::vector<std::string> &names) {
   }
 }
 
-// Runs one pass over the names until at least half a second has gone, and
-// gives names per second.
-template <typename F>
-double rate(const std::vector<std::string> &names, F parse) {
+size_t g_sink;
+
+void parse_only(const char *nameP) { g_sink += g_signature.signature(nameP) != NULL; }
+
+void parse_and_views(const char *nameP) {
+  if (!g_signature.signature(nameP)) return;
+  g_sink += g_signature.get_classname() != NULL;
+  g_sink += g_signature.get_template() != NULL;
+}
+
+void demangle(const char *nameP) {
+  char *textP = cplus_demangle(nameP, DMGL_PARAMS | DMGL_ANSI);
+  g_sink += textP != NULL;
+  free(textP);
+}
+
+struct contenderT {
+  const char *nameP;
+  void (*parse)(const char *);
+  double best;  // names per second
+};
+
+// Passes over the names for a fifth of a second; names per second.
+double rate(const std::vector<std::string> &names, void (*parse)(const char *)) {
   using clock = std::chrono::steady_clock;
   size_t done = 0;
   auto start = clock::now();
@@ -57,32 +78,28 @@ double rate(const std::vector<std::string> &names, F parse) {
     for (const std::string &name : names) parse(name.c_str());
     done += names.size();
     seconds = std::chrono::duration<double>(clock::now() - start).count();
-  } while (seconds < 0.5);
+  } while (seconds < 0.2);
   return (double)done / seconds;
 }
 
-size_t g_sink;
-
-void time_both(const std::vector<std::string> &names) {
+// The contenders take turns, and each keeps its best round, so that a busy
+// machine slows all of them alike.
+void time_all(const std::vector<std::string> &names) {
   size_t parsed = 0;
   for (const std::string &name : names) parsed += g_signature.signature(name.c_str()) != NULL;
-  double ours = rate(names, [](const char *nameP) { g_sink += g_signature.signature(nameP) != NULL; });
-  double views = rate(names, [](const char *nameP) {
-    if (!g_signature.signature(nameP)) return;
-    g_sink += g_signature.get_classname() != NULL;
-    g_sink += g_signature.get_template() != NULL;
-  });
-  double theirs = rate(names, [](const char *nameP) {
-    char *textP = cplus_demangle(nameP, DMGL_PARAMS | DMGL_ANSI);
-    g_sink += textP != NULL;
-    free(textP);
-  });
+  contenderT contenders[] = {
+      {"signature", parse_only, 0},
+      {"signature+views", parse_and_views, 0},
+      {"cplus_demangle", demangle, 0},
+  };
+  for (int round = 0; round < 5; ++round)
+    for (contenderT &c : contenders) c.best = std::max(c.best, rate(names, c.parse));
   printf("names %zu, parsed %zu (%.1f%%)\n", names.size(), parsed,
          names.empty() ? 0.0 : 100.0 * (double)parsed / (double)names.size());
-  printf("signature            %12.0f names/s\n", ours);
-  printf("signature+views      %12.0f names/s\n", views);
-  printf("cplus_demangle       %12.0f names/s\n", theirs);
-  printf("ratio signature/cplus_demangle %.2f, with views %.2f\n", ours / theirs, views / theirs);
+  for (const contenderT &c : contenders) printf("%-20s %12.0f names/s\n", c.nameP, c.best);
+  double theirs = contenders[2].best;
+  printf("ratio signature/cplus_demangle %.2f, with views %.2f\n", contenders[0].best / theirs,
+         contenders[1].best / theirs);
 }
 
 }  // namespace
@@ -97,6 +114,6 @@ int main(int argc, char **argv) {
   if (dumping)
     dump(names);
   else
-    time_both(names);
+    time_all(names);
   return 0;
 }

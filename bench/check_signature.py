@@ -2,12 +2,14 @@
 """Checks the class view of the mangled-name parser against the machine's
 demangler: for each parsed name, c++filt of the class view must equal the
 scope part of c++filt of the name (for a local name, the scope of its
-enclosing function, whose own label the function view must give).
+enclosing function, whose own label the function view must give); for any
+other name, c++filt of the function view, where every substitution is written
+out, must equal c++filt of the name.
 
 Names come from the dynamic symbols of libstdc++ and from the assembler text
 that g++ -S writes for the given C++ sources.
 
-usage: check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
+usage: [CXXFLAGS=...] check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
 Prints the parse rate, the agreement rate and the failing forms."""
 
 import collections
@@ -24,6 +26,10 @@ CLOSE = {v: k for k, v in OPEN.items()}
 OPERATORS = ["()", "[]", "->*", "->", "<<=", ">>=", "<=>", "<<", ">>", "<=", ">=", "==", "!=", "&&",
              "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<", ">", "+", "-",
              "*", "/", "%", "^", "&", "|", "~", "!", "=", ","]
+# Forms outside the parser's grammar, by the first that matches.
+UNPARSED = [("ABI tag", r"B\d"), ("clone suffix", r"\."), ("transaction clone GTt", r"^_ZGTt"),
+            ("ref-qualified member", r"^_ZN[KVr]*[RO]"), ("char8_t Du", r"Du"),
+            ("comdat ctor/dtor C5/D5", r"[CD]5[EI]")]
 SPECIAL = ["vtable for ", "VTT for ", "typeinfo for ", "typeinfo name for ", "typeinfo fn for "]
 THUNK = ["non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to "]
 
@@ -39,9 +45,13 @@ def names_of_sources(sources):
     with tempfile.TemporaryDirectory() as tmp:
         for source in sources:
             asm = os.path.join(tmp, os.path.basename(source) + ".s")
-            subprocess.run(["g++", "-std=c++17", "-S", "-O1", "-o", asm, source], check=True)
+            flags = os.environ.get("CXXFLAGS", "").split()
+            subprocess.run(["g++", "-std=c++17", "-S", "-O1"] + flags + ["-o", asm, source], check=True)
             with open(asm) as f:
-                names.update(re.findall(r"\b_Z[A-Za-z0-9_.$]*", f.read()))
+                for line in f:
+                    # Not the texts of string literals.
+                    if ".string" not in line and ".ascii" not in line:
+                        names.update(re.findall(r"\b_Z[A-Za-z0-9_.$]*", line))
     return names
 
 
@@ -126,11 +136,18 @@ def scope_of(text):
     return name[:colons[-1]] if colons else ""
 
 
+def encloses(function_text, text):
+    """Whether text names an entity local to the function: the demangler
+    writes the enclosing function without its return type there."""
+    starts = [0] + [i + 1 for i, c in depth_zero(hide_operators(function_text)) if c == " "]
+    return any(text.startswith(function_text[i:] + "::") for i in starts)
+
+
 def expected_scope(name, text, function_text):
     for head in SPECIAL:
         if text.startswith(head):
-            # Only a class type has a class.
-            return text[len(head):] if re.match(r"_ZT.[NZS\d]", name) else ""
+            # Only a class type written as a name has a class; a local one has none.
+            return text[len(head):] if re.match(r"_ZT.[NS\d]", name) else ""
     if text.startswith("construction vtable for "):
         # The second type of the mangled name, which the text puts first.
         return text[len("construction vtable for "):].split("-in-", 1)[0]
@@ -158,16 +175,14 @@ def main():
     dump = subprocess.run([bench, "--dump"], input="\n".join(names) + "\n", capture_output=True, text=True,
                           check=True).stdout.splitlines()
     rows = [line.split("\t") for line in dump]
-    views = [r[3] for r in rows if r[3] != "-"] + ["_Z" + r[5][2:] for r in rows if r[0].startswith("_ZZ")
-                                                    and r[5] != "-"]
+    views = [r[3] for r in rows if r[3] != "-"] + [r[5] for r in rows if r[5] != "-"]
     texts = demangle(names + views)
-    parsed = agree = 0
+    parsed = agree = written = written_same = 0
     unparsed = collections.Counter()
     failures = collections.defaultdict(list)
     for name, ok, _, classname, _, function in rows:
         if ok != "1":
-            reason = ("ABI tag" if re.search(r"B\d", name) else "clone suffix" if "." in name else
-                      "other")
+            reason = next((why for why, form in UNPARSED if re.search(form, name)), "other")
             unparsed[reason] += 1
             if reason == "other":
                 failures["unparsed"].append(name)
@@ -175,9 +190,15 @@ def main():
         parsed += 1
         text = texts[name]
         function_text = texts.get(function, "") if name.startswith("_ZZ") else ""
-        if name.startswith("_ZZ") and not text.startswith(function_text + "::"):
+        if name.startswith("_ZZ") and not encloses(function_text, text):
             failures["function view of local name"].append(name)
             continue
+        if not name.startswith("_ZZ") and function != "-":
+            written += 1
+            if texts[function] == text:
+                written_same += 1
+            else:
+                failures["function view demangles otherwise"].append((name, function))
         want = expected_scope(name, text, function_text)
         got = "" if classname == "-" else texts[classname]
         if got == want:
@@ -190,6 +211,8 @@ def main():
     print("names %d, parsed %d (%.1f%%)" % (total, parsed, 100.0 * parsed / total))
     print("not parsed: " + ", ".join("%s %d" % kv for kv in sorted(unparsed.items())))
     print("class view agrees on %d of %d parsed (%.2f%%)" % (agree, parsed, 100.0 * agree / max(parsed, 1)))
+    print("function view written out demangles as the name on %d of %d (%.2f%%)" %
+          (written_same, written, 100.0 * written_same / max(written, 1)))
     for kind, cases in sorted(failures.items()):
         print("%s: %d" % (kind, len(cases)))
         for case in cases[:int(os.environ.get("SHOW", "5"))]:

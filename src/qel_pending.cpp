@@ -6,10 +6,6 @@
 
 #include <stdio.h>
 
-void read_asm(int, Csource *sourceP) {
-  fprintf(stderr, "** Line %d: Assembler text of %s passed over: no assembler reader\n", lineno, sourceP->m_nameP);
-}
-
 void read_object(char *filenameP, int) {
   fprintf(stderr, "** Line %d: %s passed over: no object-file reader\n", lineno, filenameP);
 }

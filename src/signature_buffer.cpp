@@ -212,6 +212,12 @@ Csignature_node *Csignature_buffer::classname_root(Csignature_node *rootP) {
       }
       case SIGNATURE_source_name:
         return special ? nodeP : NULL;
+      case SIGNATURE_local_name:
+        // A local class has no nested-name text; the walk would otherwise
+        // end at its enclosing function and take that for the class.
+        if (special) return NULL;
+        nodeP = nodeP->m_childP;
+        break;
       case SIGNATURE_special_name: {
         if (*nodeP->m_startP != 'T') return NULL;
         Csignature_node *lastP = nodeP->m_childP;

@@ -5,12 +5,12 @@
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
 
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -71,6 +71,8 @@ TEST(SignatureBuffer, Views) {
       {"_ZThn8_N3foo3barEv", "_ZN3foo3barE", none, none},
       {"_ZThn8_NK3foo3barEv", "_ZN3foo3barE", none, none},
       {"_ZGVZ4mainE1x", none, none, none},
+      {"_ZTIZ4mainEUliE_", none, none, none},
+      {"_ZTVZN3foo3barEvE5Local", none, none, none},
       {"_ZN3foo3barIiEEvT_", "_ZN3fooE", "_ZN3foo3barIEEv2T0", same},
       {"_ZN3foo3barIdEEvT_", "_ZN3fooE", "_ZN3foo3barIEEv2T0", same},
       {"_ZN3foo3barIiiEEvT_T0_", "_ZN3fooE", "_ZN3foo3barIEEv2T02T1", same},
@@ -155,6 +157,7 @@ TEST(SignatureBuffer, WrittenOutNamesDemangleToTheSameEntity) {
       "_ZNSt8_Rb_treeISsSt4pairIKSsiESt10_Select1stIS2_ESt4lessISsESaIS2_EE8_M_eraseEPSt13_Rb_tree_nodeIS2_E",
       "_ZNKSt8__detail20_Prime_rehash_policy14_M_need_rehashEmmm",
       "_Z1fN2ns3fooINS_1AEEENS1_1BE",
+      "_ZN2ns3fooIiE3barES0_IdENS2_3bazE",
   };
   Csignature parser;
   for (const char *nameP : names) {
@@ -171,10 +174,24 @@ std::set<std::string> fixture_names() {
   std::ifstream in(std::string(QEL_FIXTURES) + "/signature/names.s");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::set<std::string> names;
-  std::regex label("_Z[A-Za-z0-9_]+");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), label); it != std::sregex_iterator(); ++it)
-    names.insert(it->str());
+  for (size_t at = text.find("_Z"); at != std::string::npos; at = text.find("_Z", at)) {
+    size_t end = at + 2;
+    while (end < text.size() && (isalnum((unsigned char)text[end]) || text[end] == '_')) ++end;
+    if (end > at + 2) names.insert(text.substr(at, end - at));
+    at = end;
+  }
   return names;
+}
+
+// The forms outside the grammar: comdat group names of constructors and
+// destructors ("C5", "D5") and ABI tags ("B" and a length).
+bool is_outside(const std::string &name) {
+  for (size_t at = 0; at + 2 < name.size(); ++at) {
+    if ((name[at] == 'C' || name[at] == 'D') && name[at + 1] == '5' && (name[at + 2] == 'E' || name[at + 2] == 'I'))
+      return true;
+    if (name[at] == 'B' && isdigit((unsigned char)name[at + 1])) return true;
+  }
+  return false;
 }
 
 // Every name of real compiler output parses, but the forms outside the
@@ -184,12 +201,11 @@ std::set<std::string> fixture_names() {
 TEST(SignatureBuffer, NamesOfCompilerOutput) {
   std::set<std::string> names = fixture_names();
   ASSERT_GT(names.size(), 50u);
-  const std::regex outside("[CD]5[EI]|B[0-9]");
   Csignature parser;
   for (const std::string &name : names) {
     const char *nameP = name.c_str();
     bool parses = parser.signature(nameP) != NULL;
-    EXPECT_EQ(parses, !std::regex_search(name, outside)) << nameP;
+    EXPECT_EQ(parses, !is_outside(name)) << nameP;
     if (!parses) continue;
     if (const char *classnameP = parser.get_classname()) {
       EXPECT_NE(demangled(classnameP), "(none)") << nameP;

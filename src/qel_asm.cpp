@@ -1,0 +1,560 @@
+// The assembler reader: reads one assembler file whole into the reused buffer,
+// blanks its comments, walks its statements for both passes, and runs pass 1,
+// which records labels, numbered files, functions, variables and the places
+// of the DWARF sections, and then loads the DWARF reader.
+#include "qel_asm.h"
+#include "dwarf.h"
+#include "file.h"
+#include "function.h"
+#include "label.h"
+#include "qel.h"
+#include "signature.h"
+#include "source.h"
+#include "util.h"
+#include "variable.h"
+#include "xmalloc.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <unordered_map>
+
+char *g_file_memoryP = NULL;
+int g_file_memory_size = 0;
+char *g_startP = NULL;
+
+// ---- The file ----
+
+// The buffer holds the file, a possible added newline and the NUL, rounded up
+// to whole 2048-byte pages; beyond this the size no longer fits an int.
+static const off_t max_file_size = INT_MAX - 2049;
+
+static int fill_buffer(int fd, off_t size) {
+  if (size > max_file_size) {
+    errno = EFBIG;
+    return -1;
+  }
+  if (g_file_memory_size < size + 2) {
+    xfree2(&g_file_memoryP);
+    g_file_memory_size = (int)((size + 2049) / 2048 * 2048);
+    g_file_memoryP = static_cast<char *>(XMALLOC((uint32_t)g_file_memory_size));
+  }
+  for (off_t done = 0; done < size;) {
+    ssize_t got = read(fd, g_file_memoryP + done, (size_t)(size - done));
+    if (got <= 0) return (int)got;
+    done += got;
+  }
+  return 1;
+}
+
+void read_asm(int fd, Csource *sourceP) {
+  struct stat status;
+  int ret = fstat(fd, &status);
+  if (ret != 0) {
+    fprintf(stderr, "** Line %d: fstat %s returned %d\n", lineno, sourceP->m_nameP, ret);
+    perror("");
+    return;
+  }
+  if (status.st_size <= 0) {
+    fprintf(stderr, "** Line %d: %s is empty\n", lineno, sourceP->m_nameP);
+    return;
+  }
+  ret = fill_buffer(fd, status.st_size);
+  if (ret <= 0) {
+    fprintf(stderr, "** Line %d: read %s returned %d\n", lineno, sourceP->m_nameP, ret);
+    perror("");
+    return;
+  }
+  char *endP = g_file_memoryP + status.st_size;
+  if (endP[-1] != '\n') *endP++ = '\n';
+  *endP = 0;
+  remove_comments();
+  read_asm_pass1(sourceP);
+  read_asm_pass2(sourceP);
+}
+
+// ---- Comments ----
+
+// Past the quoted text whose opening quote is at P: on the closing quote, or
+// on the NUL when it never closes.
+static char *close_quote(char *P) {
+  char quote = *P++;
+  for (; *P && *P != quote; ++P) {
+    if (*P == '\\' && P[1]) ++P;
+  }
+  return P;
+}
+
+// Blanks the "/*" comment at P; returns its last character.
+static char *blank_block_comment(char *P) {
+  char *endP = strstr(P + 2, "*/");
+  if (endP) {
+    memset(P, ' ', (size_t)(endP + 2 - P));
+    return endP + 1;
+  }
+  // Unterminated: everything to the end goes, and the text still ends a line.
+  size_t lth = strlen(P);
+  memset(P, ' ', lth);
+  P[lth - 1] = '\n';
+  return P + lth - 1;
+}
+
+void remove_comments() {
+  g_labels_seen = 0;
+  for (char *P = g_file_memoryP; *P; ++P) {
+    switch (*P) {
+      case '"':
+      case '\'':
+        P = close_quote(P);
+        if (!*P) --P;
+        break;
+      case ':':
+        ++g_labels_seen;
+        break;
+      case '\t':
+        *P = ' ';
+        break;
+      case '#':
+        for (; *P && *P != '\n'; ++P) *P = ' ';
+        --P;
+        break;
+      case '/':
+        if (P[1] == '*') P = blank_block_comment(P);
+        break;
+    }
+  }
+  size_labels();
+}
+
+// ---- Symbol names and section lines ----
+
+static int is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char *end_symbol_name(char *P) {
+  if (*P != '_' && !is_letter((unsigned char)*P)) return NULL;
+  for (++P; function_char[(unsigned char)*P]; ++P) {
+  }
+  return P;
+}
+
+struct debug_nameT {
+  const char *nameP;
+  debug_sectionE section;
+};
+
+static const debug_nameT debug_names[] = {
+    {".debug_info", DEBUG_info},
+    {".debug_abbrev", DEBUG_abbrev},
+    {".debug_str", DEBUG_str},
+};
+
+// GCC writes the section name alone or followed by its flags.
+debug_sectionE debug_section(const char *nameP) {
+  for (const debug_nameT &entry : debug_names) {
+    size_t lth = strlen(entry.nameP);
+    if (strncmp(nameP, entry.nameP, lth) == 0 && (nameP[lth] == '\n' || nameP[lth] == ','))
+      return entry.section;
+  }
+  return DEBUG_none;
+}
+
+// ---- The statement walk ----
+
+enum walk_stateE {
+  WALK_start = 1,
+  WALK_word = 2,
+  WALK_first = 3,
+  WALK_rest = 4,
+};
+
+void Casm_walk::walk() {
+  char *P = g_file_memoryP;
+  char *wordP = P;
+  walk_stateE state = WALK_start;
+  g_startP = P;
+  m_lines_seen = 1;
+  while (*P) {
+    char c = *P;
+    if (c == '"' || c == '\'') {
+      P = close_quote(P);
+      if (*P) ++P;
+      state = WALK_rest;
+      continue;
+    }
+    switch (state) {
+      case WALK_start:
+        if (c == ' ') {
+          ++P;
+          break;
+        }
+        wordP = P;
+        state = WALK_word;
+        break;
+      case WALK_word:
+        if (label_char[(unsigned char)c]) {
+          ++P;
+          break;
+        }
+        state = WALK_first;
+        if (c == ':') {
+          label(wordP, P);
+          ++P;
+        } else {
+          P = g_startP;
+        }
+        break;
+      case WALK_first:
+        if (c == ' ') {
+          ++P;
+        } else if (c == '\n' || c == ';') {
+          state = WALK_rest;
+        } else {
+          statement(P);
+          state = WALK_rest;
+        }
+        break;
+      case WALK_rest:
+        if (c == '\n' || c == ';') {
+          statement_end();
+          ++m_lines_seen;
+          g_startP = ++P;
+          state = WALK_start;
+        } else {
+          ++P;
+        }
+        break;
+    }
+  }
+  // A quote that never closes leaves its statement open at the end.
+  if (P != g_startP) statement_end();
+}
+
+// ---- Pass 1 ----
+
+namespace {
+
+// A .globl, .weak or .local directive waiting for the .type or .comm of its
+// symbol.
+struct pendingT {
+  char *nameP;
+  int lth;
+};
+
+class Cpass1 : public Casm_walk {
+ public:
+  Csource *m_sourceP;
+  char *m_debug_abbrevP = NULL;
+  char *m_debug_infoP = NULL;
+  char *m_debug_strP = NULL;
+  Cfunction *m_functionP = NULL;
+  pendingT m_global = {NULL, 0};
+  pendingT m_weak = {NULL, 0};
+  pendingT m_local = {NULL, 0};
+  labelT *m_labelP = g_labelsP;
+  labelT *m_string_labelP = NULL;
+  // The numbered files of this source by number: the same answers as
+  // Cfile::locate, without walking the files of every earlier source.
+  std::unordered_map<int, Cfile *> m_files;
+  // The functions and variables that this file defines, by name, for the
+  // aliases that .set makes of them.
+  std::unordered_map<std::string, Centity *> m_defined;
+
+  explicit Cpass1(Csource *sourceP) : m_sourceP(sourceP) {}
+
+  void label(char *labelP, char *colonP) override;
+  void statement(char *firstP) override;
+  void finish();
+  Centity *owner(char *nameP, int *requestP);
+
+  void directive_comm(char *P);
+  void directive_size(char *P);
+  void directive_section(char *P);
+  void directive_string(char *P);
+  void directive_globl(char *P);
+  void directive_weak(char *P);
+  void directive_local(char *P);
+  void directive_type(char *P);
+  void directive_file(char *P);
+  void directive_loc(char *P);
+  void directive_set(char *P);
+  int binding(const char *nameP, const char *endP);
+};
+
+struct directiveT {
+  const char *prefixP;
+  void (Cpass1::*handler)(char *P);
+};
+
+const directiveT directives[] = {
+    {"comm ", &Cpass1::directive_comm},     {"size ", &Cpass1::directive_size},
+    {"section ", &Cpass1::directive_section}, {"string ", &Cpass1::directive_string},
+    {"globl ", &Cpass1::directive_globl},   {"weak ", &Cpass1::directive_weak},
+    {"local ", &Cpass1::directive_local},   {"type ", &Cpass1::directive_type},
+    {"file ", &Cpass1::directive_file},     {"loc ", &Cpass1::directive_loc},
+    {"set ", &Cpass1::directive_set},
+};
+
+char *skip_blanks(char *P) {
+  while (*P == ' ') ++P;
+  return P;
+}
+
+// A decimal number at P that fits an int; null when there is none.
+char *read_number(char *P, int *valueP) {
+  if (*P < '0' || *P > '9') return NULL;
+  long long value = 0;
+  for (; *P >= '0' && *P <= '9'; ++P) {
+    value = value * 10 + (*P - '0');
+    if (value > INT_MAX) return NULL;
+  }
+  *valueP = (int)value;
+  return P;
+}
+
+char *next_line(char *P) {
+  while (*P && *P != '\n') ++P;
+  return *P ? P + 1 : P;
+}
+
+// GCC 12 puts a label such as .Ldebug_info0 directly after the section line;
+// the DWARF reader wants the section's data.
+char *skip_label_lines(char *P) {
+  for (;;) {
+    char *Q = P;
+    while (label_char[(unsigned char)*Q]) ++Q;
+    if (Q == P || *Q != ':') return P;
+    Q = skip_blanks(Q + 1);
+    if (*Q != '\n') return P;
+    P = Q + 1;
+  }
+}
+
+void set_pending(pendingT *pendingP, char *P) {
+  P = skip_blanks(P);
+  char *endP = end_symbol_name(P);
+  pendingP->nameP = endP ? P : NULL;
+  pendingP->lth = endP ? (int)(endP - P) : 0;
+}
+
+// Whether the pending directive names the symbol from nameP to endP; a match
+// consumes it.
+int take_pending(pendingT *pendingP, const char *nameP, const char *endP) {
+  if (!pendingP->nameP || pendingP->lth != endP - nameP) return 0;
+  if (memcmp(pendingP->nameP, nameP, (size_t)pendingP->lth) != 0) return 0;
+  pendingP->nameP = NULL;
+  return 1;
+}
+
+int starts_with(const char *P, const char *prefixP) { return strncmp(P, prefixP, strlen(prefixP)) == 0; }
+
+}  // namespace
+
+void Cpass1::label(char *labelP, char *colonP) {
+  if (m_labelP >= g_labelsP + g_labels) return;
+  m_labelP->labelP = labelP;
+  m_labelP->lineno = m_lines_seen;
+  m_labelP->stringP = NULL;
+  m_string_labelP = m_labelP;
+  if (end_label(m_labelP, colonP)) ++m_labelP;
+}
+
+void Cpass1::statement(char *firstP) {
+  if (*firstP != '.') {
+    m_string_labelP = NULL;
+    return;
+  }
+  for (const directiveT &entry : directives) {
+    if (starts_with(firstP + 1, entry.prefixP)) {
+      (this->*entry.handler)(firstP + 1 + strlen(entry.prefixP));
+      return;
+    }
+  }
+}
+
+// The function that a static variable of a function belongs to, by its
+// mangled "_ZZ" name; functionP when the name gives none.
+Centity *Cpass1::owner(char *nameP, int *requestP) {
+  if (!starts_with(nameP, "_ZZ") || !g_signature.signature(nameP)) return m_functionP;
+  char *functionP = g_signature.get_function();
+  if (!functionP) return m_functionP;
+  // The parser's text would change under the look-up's own parse.
+  char *copyP = dupstring(functionP);
+  Centity *ownerP = Cfunction::locate(copyP, 0, m_sourceP);
+  xfree2(&copyP);
+  *requestP |= FLAG_function_scope;
+  return ownerP;
+}
+
+void Cpass1::directive_comm(char *P) {
+  P = skip_blanks(P);
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  int request = take_pending(&m_local, P, endP) ? FLAG_static : 0;
+  if (g_show_variables == No_variables) return;
+  char saved = *endP;
+  *endP = 0;
+  Centity *ownerP = owner(P, &request);
+  Cvariable::locate(P, request, m_sourceP, ownerP);
+  *endP = saved;
+}
+
+void Cpass1::directive_size(char *P) {
+  if (!m_functionP) return;
+  size_t lth = strlen(m_functionP->m_nameP);
+  if (strncmp(P, m_functionP->m_nameP, lth) == 0 && (P[lth] == ',' || P[lth] == ' ')) m_functionP = NULL;
+}
+
+void Cpass1::directive_section(char *P) {
+  switch (debug_section(P)) {
+    case DEBUG_info:
+      if (!m_debug_infoP) m_debug_infoP = skip_label_lines(next_line(P));
+      break;
+    case DEBUG_abbrev:
+      if (!m_debug_abbrevP) m_debug_abbrevP = skip_label_lines(next_line(P));
+      break;
+    case DEBUG_str:
+      // Its labels name the strings: the DWARF reader reads them.
+      if (!m_debug_strP) m_debug_strP = next_line(P);
+      break;
+    case DEBUG_none:
+      break;
+  }
+}
+
+void Cpass1::directive_string(char *P) {
+  if (!m_string_labelP) return;
+  P = skip_blanks(P);
+  char *endP = P;
+  if (*P == '"') {
+    endP = close_quote(P);
+    if (*endP) ++endP;
+  } else {
+    while (*endP && *endP != ' ' && *endP != '\n' && *endP != ';') ++endP;
+  }
+  m_string_labelP->stringP = P;
+  m_string_labelP->string_lth = (int)(endP - P);
+  m_string_labelP = NULL;
+}
+
+void Cpass1::directive_globl(char *P) { set_pending(&m_global, P); }
+void Cpass1::directive_weak(char *P) { set_pending(&m_weak, P); }
+void Cpass1::directive_local(char *P) { set_pending(&m_local, P); }
+
+// The request of a symbol that its .globl or .weak directive makes global or
+// weak; static without one.
+int Cpass1::binding(const char *nameP, const char *endP) {
+  int request = FLAG_static;
+  if (take_pending(&m_weak, nameP, endP)) request = FLAG_weak;
+  if (take_pending(&m_global, nameP, endP)) request = 0;
+  return request;
+}
+
+void Cpass1::directive_type(char *P) {
+  P = skip_blanks(P);
+  char *nameP = P;
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  int request = binding(nameP, endP);
+  P = skip_blanks(endP);
+  if (*P != ',') return;
+  P = skip_blanks(P + 1);
+  int object = starts_with(P, "@object") || starts_with(P, "@gnu_unique_object");
+  int function = starts_with(P, "@function");
+  if ((!object || g_show_variables == No_variables) && !function) return;
+  char saved = *endP;
+  *endP = 0;
+  if (function) {
+    m_functionP = Cfunction::locate(nameP, request, m_sourceP);
+    m_functionP->m_flags |= request;
+    m_defined[nameP] = m_functionP;
+  } else {
+    Centity *ownerP = owner(nameP, &request);
+    m_defined[nameP] = Cvariable::locate(nameP, request, m_sourceP, ownerP);
+  }
+  *endP = saved;
+}
+
+// GCC defines the complete-object constructors and destructors, and every
+// alias attribute, as .set ALIAS,TARGET: the alias is a function or variable
+// of this file like its target, placed where the target is.
+void Cpass1::directive_set(char *P) {
+  P = skip_blanks(P);
+  char *nameP = P;
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  P = skip_blanks(endP);
+  if (*P != ',') return;
+  char *targetP = skip_blanks(P + 1);
+  char *target_endP = end_symbol_name(targetP);
+  if (!target_endP) return;
+  auto found = m_defined.find(std::string(targetP, target_endP));
+  if (found == m_defined.end()) return;
+  int request = binding(nameP, endP);
+  char saved = *endP;
+  *endP = 0;
+  if (found->second->type() == functionE) {
+    Cfunction *targetP = static_cast<Cfunction *>(found->second);
+    Cfunction *aliasP = Cfunction::locate(nameP, request, m_sourceP);
+    aliasP->m_flags |= request;
+    if (!aliasP->m_fileP) {
+      aliasP->m_fileP = targetP->m_fileP;
+      aliasP->m_lineno = targetP->m_lineno;
+    }
+  } else {
+    Centity *ownerP = owner(nameP, &request);
+    Cvariable::locate(nameP, request, m_sourceP, ownerP);
+  }
+  *endP = saved;
+}
+
+void Cpass1::directive_file(char *P) {
+  int number;
+  P = read_number(skip_blanks(P), &number);
+  if (!P || *P != ' ') return;
+  P = skip_blanks(P);
+  if (*P != '"') return;
+  // The name ends where the walk ends the quoted text.
+  char *endP = close_quote(P);
+  if (*endP != '"') return;
+  *endP = 0;
+  Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(P + 1));
+  *endP = '"';
+  if (!fileP) outofmemory();
+  m_files[number] = fileP;
+}
+
+void Cpass1::directive_loc(char *P) {
+  int number;
+  int line;
+  P = read_number(skip_blanks(P), &number);
+  if (!P) return;
+  auto found = m_files.find(number);
+  if (found == m_files.end()) return;
+  Cfile *fileP = found->second;
+  P = read_number(skip_blanks(P), &line);
+  if (!P || !m_functionP || m_functionP->m_fileP) return;
+  m_functionP->m_fileP = fileP;
+  m_functionP->m_lineno = line;
+}
+
+void Cpass1::finish() {
+  m_labelP->labelP = NULL;
+  if (m_debug_abbrevP && m_debug_infoP) {
+    g_dwarf.load(g_labelsP, m_debug_abbrevP, m_debug_infoP, m_debug_strP);
+    return;
+  }
+  fprintf(stderr, "** Dwarf symbol abbrev=%p debug=%p information not found in %s\n", (void *)m_debug_abbrevP,
+          (void *)m_debug_infoP, m_sourceP->m_nameP);
+  g_dwarf.unload();
+}
+
+void read_asm_pass1(Csource *sourceP) {
+  Cpass1 pass(sourceP);
+  pass.walk();
+  pass.finish();
+}

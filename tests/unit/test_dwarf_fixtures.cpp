@@ -1,0 +1,400 @@
+// The DWARF reader on the assembler text that this machine's GCC writes,
+// checked against readelf's dump of the same text assembled with as: the
+// loaded tree, every frame operand of every function, and the vtable slots.
+#include "dwarf.h"
+
+#include "../support/pass1_standin.h"
+
+#include <gtest/gtest.h>
+// string.h declares basename already; libiberty must not declare it again.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const fixtures[] = {"c_blocks", "cpp_classes", "m32_blocks", "m32_classes"};
+
+std::string fixture_path(const std::string &stem, const char *suffixP) {
+  return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
+}
+
+// One entry as readelf prints it.
+struct dieT {
+  unsigned offset;
+  int depth;
+  std::string tag;
+  std::map<std::string, std::string> attributes;
+  int parent;
+  std::vector<int> children;
+};
+
+struct Creadelf {
+  std::vector<dieT> m_dies;
+  std::map<unsigned, int> m_by_offset;
+
+  bool read(const std::string &path) {
+    FILE *fileP = fopen(path.c_str(), "r");
+    if (!fileP) return false;
+    char line[65536];
+    std::vector<int> open;
+    while (fgets(line, sizeof(line), fileP)) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      unsigned depth, offset;
+      int used = 0;
+      if (sscanf(line, " <%u><%x>: Abbrev Number: %*u%n", &depth, &offset, &used) == 2 && used) {
+        size_t tag = text.find("(DW_TAG_");
+        if (tag == std::string::npos) continue;  // a null entry
+        dieT die = {offset, (int)depth, text.substr(tag + 8, text.size() - tag - 9), {}, -1, {}};
+        // readelf shortens two names of the standard.
+        if (die.tag == "template_type_param" || die.tag == "template_value_param") die.tag += "eter";
+        open.resize(depth);
+        if (depth) {
+          die.parent = open[depth - 1];
+          m_dies[die.parent].children.push_back((int)m_dies.size());
+        }
+        open.push_back((int)m_dies.size());
+        m_by_offset[offset] = (int)m_dies.size();
+        m_dies.push_back(die);
+        continue;
+      }
+      size_t at = text.find("DW_AT_");
+      size_t colon = text.find(':', at);
+      if (at == std::string::npos || colon == std::string::npos || m_dies.empty()) continue;
+      std::string name = text.substr(at + 6, text.find_first_of(" :", at) - at - 6);
+      std::string value = colon + 2 <= text.size() ? text.substr(colon + 2) : "";
+      m_dies.back().attributes[name] = value;
+    }
+    fclose(fileP);
+    return true;
+  }
+
+  const std::string *attribute(int die, const char *nameP) const {
+    auto it = m_dies[die].attributes.find(nameP);
+    return it == m_dies[die].attributes.end() ? nullptr : &it->second;
+  }
+
+  // A string value, without readelf's note of an indirect string.
+  std::string text(int die, const char *nameP) const {
+    const std::string *valueP = attribute(die, nameP);
+    if (!valueP) return "";
+    if (valueP->compare(0, 16, "(indirect string") == 0) return valueP->substr(valueP->find("): ") + 3);
+    return *valueP;
+  }
+
+  int reference(int die, const char *nameP) const {
+    const std::string *valueP = attribute(die, nameP);
+    if (!valueP) return -1;
+    auto it = m_by_offset.find((unsigned)strtoul(valueP->c_str() + 1, nullptr, 16));
+    return it == m_by_offset.end() ? -1 : it->second;
+  }
+
+  // The operand of a location that is exactly one DW_OP_fbreg.
+  bool fbreg(int die, int *offsetP) const {
+    const std::string *valueP = attribute(die, "location");
+    if (!valueP) return false;
+    size_t at = valueP->find("(DW_OP_fbreg: ");
+    if (at == std::string::npos || valueP->back() != ')') return false;
+    std::string operand = valueP->substr(at + 14, valueP->size() - at - 15);
+    if (operand.find(';') != std::string::npos) return false;
+    *offsetP = atoi(operand.c_str());
+    return true;
+  }
+
+  std::string linkage(int die) const {
+    for (int hops = 0; die >= 0 && hops < 8; ++hops) {
+      std::string name = text(die, "MIPS_linkage_name");
+      if (!name.empty()) return name;
+      die = reference(die, "specification");
+    }
+    return "";
+  }
+
+  std::string name(int die) const {
+    std::string own = text(die, "name");
+    if (!own.empty()) return own;
+    int origin = reference(die, "abstract_origin");
+    return origin >= 0 ? text(origin, "name") : "";
+  }
+};
+
+struct loadedT {
+  Cpass1_standin standin;
+  Creadelf readelf;
+};
+
+void load_fixture(const std::string &stem, loadedT *loadedP) {
+  ASSERT_TRUE(loadedP->standin.read_file(fixture_path(stem, ".s"))) << stem;
+  ASSERT_TRUE(loadedP->readelf.read(fixture_path(stem, ".info"))) << stem;
+  Cpass1_standin &standin = loadedP->standin;
+  ASSERT_TRUE(standin.m_abbrevP && standin.m_infoP && standin.m_strP) << stem;
+  g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
+  ASSERT_NE(g_dwarf.m_nodeP, nullptr) << stem;
+}
+
+void flatten(dwarf_nodeT *nodeP, int depth, std::vector<std::pair<dwarf_nodeT *, int>> *listP) {
+  for (; nodeP; nodeP = nodeP->next_siblingP) {
+    listP->push_back({nodeP, depth});
+    flatten(nodeP->first_childP, depth + 1, listP);
+  }
+}
+
+dwarf_attrT *attribute_of(dwarf_nodeT *nodeP, dw_atE name) {
+  for (int i = 0; i < nodeP->attributes; ++i)
+    if (nodeP->attributesP[i].name == name) return &nodeP->attributesP[i];
+  return nullptr;
+}
+
+TEST(DwarfFixtures, TreeAgreesWithReadelf) {
+  for (const char *stemP : fixtures) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    std::vector<std::pair<dwarf_nodeT *, int>> nodes;
+    flatten(g_dwarf.m_nodeP, 0, &nodes);
+    const Creadelf &readelf = loaded.readelf;
+    ASSERT_EQ(nodes.size(), readelf.m_dies.size()) << stemP;
+    int fbregs = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      dwarf_nodeT *nodeP = nodes[i].first;
+      const dieT &die = readelf.m_dies[i];
+      ASSERT_EQ(nodeP->offset, die.offset) << stemP << " entry " << i;
+      EXPECT_EQ(nodes[i].second, die.depth) << stemP << " at " << die.offset;
+      // Vendor tags have no name in the reader's table.
+      std::string tag = die.tag.compare(0, 4, "GNU_") ? die.tag : "0x0000" + std::string(get_tag_name(nodeP->tag) + 6);
+      EXPECT_EQ(get_tag_name(nodeP->tag), tag) << stemP << " at " << die.offset;
+      if (tag != die.tag) {
+        EXPECT_GE(nodeP->tag, 0x4080u) << stemP << " at " << die.offset;
+      }
+      dwarf_attrT *nameP = attribute_of(nodeP, DW_AT_name);
+      const char *textP = nameP ? g_dwarf.get_attribute_string(nameP) : nullptr;
+      EXPECT_EQ(textP ? textP : "", readelf.text((int)i, "name")) << stemP << " at " << die.offset;
+      dwarf_attrT *linkageP = attribute_of(nodeP, DW_AT_signature);
+      textP = linkageP ? g_dwarf.get_attribute_string(linkageP) : nullptr;
+      EXPECT_EQ(textP ? textP : "", readelf.text((int)i, "MIPS_linkage_name")) << stemP;
+      int expected;
+      if (!readelf.fbreg((int)i, &expected)) continue;
+      ++fbregs;
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -1, nullptr, 0};
+      load_frame_offset(attribute_of(nodeP, DW_AT_location), &location);
+      EXPECT_EQ(location.frame_offset, expected) << stemP << " at " << die.offset;
+    }
+    EXPECT_GT(fbregs, 5) << stemP;
+  }
+}
+
+// What readelf says a frame offset of a function denotes: the names of the
+// parameters and locals at that offset in the function's own entries.
+struct frameT {
+  std::map<int, std::vector<std::string>> names;
+  std::map<std::string, int> offsets;
+  int adjust;
+};
+
+void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
+  for (int child : readelf.m_dies[die].children) {
+    const std::string &tag = readelf.m_dies[child].tag;
+    int offset;
+    if ((tag == "formal_parameter" || tag == "variable") && readelf.fbreg(child, &offset)) {
+      frameP->names[offset].push_back(readelf.name(child));
+      frameP->offsets[readelf.name(child)] = offset;
+    } else if (tag == "lexical_block") {
+      collect_frame(readelf, child, frameP);
+    }
+  }
+}
+
+frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32) {
+  frameT frame = {{}, {}, 0};
+  for (size_t i = 0; i < readelf.m_dies.size(); ++i) {
+    if (readelf.m_dies[i].tag != "subprogram" || readelf.attribute((int)i, "declaration")) continue;
+    bool mangled = function.compare(0, 2, "_Z") == 0;
+    if ((mangled ? readelf.linkage((int)i) : readelf.text((int)i, "name")) != function) continue;
+    const std::string *baseP = readelf.attribute((int)i, "frame_base");
+    if (baseP && baseP->find("DW_OP_call_frame_cfa") != std::string::npos) frame.adjust = m32 ? 8 : 16;
+    collect_frame(readelf, (int)i, &frame);
+  }
+  return frame;
+}
+
+// The frame operand (digits and register) that begins at P, or "".
+std::string frame_operand(const char *startP, const char *P) {
+  const char *beginP = P;
+  while (beginP > startP && beginP[-1] >= '0' && beginP[-1] <= '9') --beginP;
+  if (beginP == P) return "";
+  if (beginP > startP && beginP[-1] == '-') --beginP;
+  if (beginP > startP && beginP[-1] != ' ' && beginP[-1] != ',') return "";
+  return std::string(beginP, P + 6);
+}
+
+char *plain_name(const std::string &name) {
+  return cplus_demangle(name.c_str(), DMGL_PARAMS | DMGL_ANSI | DMGL_GNU_V3);
+}
+
+TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
+  for (const char *stemP : fixtures) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    bool m32 = strncmp(stemP, "m32", 3) == 0;
+    const char *registerP = m32 ? "(%ebp)" : "(%rbp)";
+    int answered = 0;
+    for (size_t f = 0; f < loaded.standin.m_functions.size(); ++f) {
+      const standin_functionT &function = loaded.standin.m_functions[f];
+      frameT frame = function_frame(loaded.readelf, function.name, m32);
+      char *plainP = plain_name(function.name);
+      Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.standin.m_functions[f]);
+      for (size_t s = function.first_statement; s < function.end_statement; ++s) {
+        const standin_statementT &statement = loaded.standin.m_statements[s];
+        if (*statement.firstP == '.') continue;
+        const char *endP = strchr(statement.firstP, '\n');
+        for (const char *P = statement.firstP; (P = strstr(P, registerP)) && P < endP; ++P) {
+          std::string operand = frame_operand(statement.firstP, P);
+          if (operand.empty()) continue;
+          int offset = atoi(operand.c_str()) - frame.adjust;
+          locationT *locationP =
+              g_dwarf.resolve_names(keyP, const_cast<char *>(function.name.c_str()), plainP,
+                                    statement.lineno, operand.c_str());
+          auto it = frame.names.find(offset);
+          std::string where = std::string(stemP) + " " + function.name + " " + operand;
+          if (it == frame.names.end()) {
+            EXPECT_EQ(locationP, nullptr) << where;
+            continue;
+          }
+          ASSERT_NE(locationP, nullptr) << where;
+          ++answered;
+          EXPECT_NE(std::find(it->second.begin(), it->second.end(),
+                              locationP->nameP ? locationP->nameP : ""),
+                    it->second.end())
+              << where << " answered " << (locationP->nameP ? locationP->nameP : "NULL");
+        }
+      }
+      free(plainP);
+    }
+    EXPECT_GT(answered, 10) << stemP;
+  }
+}
+
+// Every function entry of a vtable against the method that resolve_vfunction
+// names for the slot, from a pointer parameter of the class.
+struct vtable_caseT {
+  const char *stemP;
+  const char *functionP;
+  const char *parameterP;
+  const char *vtableP;
+};
+
+std::vector<std::string> vtable_entries(const Cpass1_standin &standin, const std::string &vtable) {
+  std::vector<std::string> entries;
+  int lineno = -1;
+  for (const labelT &label : standin.m_labels)
+    if (label.labelP && vtable.compare(0, std::string::npos, label.labelP, label.label_lth) == 0)
+      lineno = label.lineno;
+  // After the label: the offset entry, the typeinfo entry, then the functions.
+  int skip = 2;
+  for (const standin_statementT &statement : standin.m_statements) {
+    if (statement.lineno <= lineno || skip-- > 0) continue;
+    const char *P = statement.firstP;
+    if (strncmp(P, ".quad ", 6) != 0 && strncmp(P, ".long ", 6) != 0) break;
+    entries.push_back(std::string(P + 6, strchr(P, '\n')));
+  }
+  return entries;
+}
+
+// The statement of the first instruction of a function that holds the operand.
+int operand_lineno(const Cpass1_standin &standin, const std::string &function, const std::string &operand) {
+  for (const standin_functionT &f : standin.m_functions) {
+    if (f.name != function) continue;
+    for (size_t s = f.first_statement; s < f.end_statement; ++s) {
+      const char *P = standin.m_statements[s].firstP;
+      const char *endP = strchr(P, '\n');
+      const char *foundP = strstr(P, (" " + operand).c_str());
+      if (foundP && foundP < endP) return standin.m_statements[s].lineno;
+    }
+  }
+  return -1;
+}
+
+// The class's own methods with a slot, by readelf.
+std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie) {
+  std::map<std::string, bool> methods;
+  for (int child : readelf.m_dies[classDie].children)
+    if (readelf.m_dies[child].tag == "subprogram" && readelf.attribute(child, "vtable_elem_location"))
+      methods[readelf.linkage(child)] = true;
+  return methods;
+}
+
+TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
+  const vtable_caseT cases[] = {
+      {"cpp_classes", "_Z7measurePKN6shapes5ShapeEPNS_6SquareE", "shapeP", "_ZTVN6shapes5ShapeE"},
+      {"cpp_classes", "_Z7measurePKN6shapes5ShapeEPNS_6SquareE", "squareP", "_ZTVN6shapes6SquareE"},
+      {"cpp_classes", "_ZN6shapes6Square8diagonalEi", "this", "_ZTVN6shapes6SquareE"},
+      {"m32_classes", "_Z3useP7Counter", "counterP", "_ZTV7Counter"},
+  };
+  for (const vtable_caseT &c : cases) {
+    loadedT loaded;
+    load_fixture(c.stemP, &loaded);
+    bool m32 = strncmp(c.stemP, "m32", 3) == 0;
+    frameT frame = function_frame(loaded.readelf, c.functionP, m32);
+    ASSERT_TRUE(frame.offsets.count(c.parameterP)) << c.parameterP;
+    std::string operand = std::to_string(frame.offsets[c.parameterP] + frame.adjust) +
+                          (m32 ? "(%ebp)" : "(%rbp)");
+    char *plainP = plain_name(c.functionP);
+    int lineno = operand_lineno(loaded.standin, c.functionP, operand);
+    locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded),
+                                                 const_cast<char *>(c.functionP), plainP, lineno,
+                                                 operand.c_str());
+    free(plainP);
+    ASSERT_NE(locationP, nullptr) << c.parameterP;
+    ASSERT_STREQ(locationP->nameP, c.parameterP);
+    // The class entry is where the parameter's type chain ends in readelf.
+    int die = loaded.readelf.m_by_offset.at((unsigned)locationP->typeinfo);
+    while (loaded.readelf.m_dies[die].tag != "class_type" && loaded.readelf.m_dies[die].tag != "structure_type")
+      die = loaded.readelf.reference(die, "type");
+    std::map<std::string, bool> methods = slotted_methods(loaded.readelf, die);
+    std::vector<std::string> entries = vtable_entries(loaded.standin, c.vtableP);
+    ASSERT_GE(entries.size(), 4u) << c.vtableP;
+    int found = 0;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      unsigned offset = (unsigned)k * (m32 ? 4 : 8);
+      const char *answerP = g_dwarf.resolve_vfunction(locationP, offset);
+      std::string where = std::string(c.vtableP) + " slot " + std::to_string(k);
+      if (methods.count(entries[k])) {
+        ++found;
+        EXPECT_STREQ(answerP, entries[k].c_str()) << where;
+        EXPECT_STREQ(g_dwarf.resolve_vfunction(locationP, offset + 1), entries[k].c_str()) << where;
+      } else {
+        EXPECT_EQ(answerP, nullptr) << where << " gave " << answerP;
+      }
+    }
+    EXPECT_GE(found, 2) << c.vtableP;
+  }
+}
+
+// Constructors are concrete instances whose parameters name only their
+// origin: this and the other parameters are still answered by name.
+TEST(DwarfFixtures, ConstructorParametersAreNamed) {
+  loadedT loaded;
+  load_fixture("cpp_classes", &loaded);
+  const char *ctorP = "_ZN6shapes6SquareC2Eii";
+  frameT frame = function_frame(loaded.readelf, ctorP, false);
+  ASSERT_TRUE(frame.offsets.count("this") && frame.offsets.count("extra") && frame.offsets.count("twice"));
+  char *plainP = plain_name(ctorP);
+  for (const char *nameP : {"this", "side", "extra", "twice"}) {
+    std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + "(%rbp)";
+    int lineno = operand_lineno(loaded.standin, ctorP, operand);
+    locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded),
+                                                 const_cast<char *>(ctorP), plainP, lineno,
+                                                 operand.c_str());
+    ASSERT_NE(locationP, nullptr) << nameP;
+    EXPECT_STREQ(locationP->nameP, nameP);
+    EXPECT_EQ(locationP->type, strcmp(nameP, "twice") ? LOCATION_parameter : LOCATION_variable) << nameP;
+    EXPECT_NE(locationP->typeinfo, 0u) << nameP;
+  }
+  free(plainP);
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// The queries of the DWARF reader: frame operands to parameters and locals,
+// with block ranges, overloads, namespaces, concrete instances and the cache,
+// and vtable slots to methods; on small trees written for each case.
+#include "dwarf.h"
+
+#include "../support/dwarf_builder.h"
+#include "../support/pass1_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+// Code of 60 statements, one a line; a label stands alone at its statement.
+std::string code_with_labels(const std::map<int, std::string> &labels) {
+  std::string code;
+  for (int lineno = 1; lineno <= 60; ++lineno) {
+    auto it = labels.find(lineno);
+    code += it == labels.end() ? " nop\n" : it->second + ":\n";
+  }
+  return code;
+}
+
+struct Cquery_test : ::testing::Test {
+  Cpass1_standin m_standin;
+  alignas(16) char m_keys[8][16];
+
+  void load(Cdwarf_builder &builder, const std::string &code = "") {
+    m_standin.set_text(builder.text(code));
+    g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
+    ASSERT_NE(g_dwarf.m_nodeP, nullptr);
+  }
+  Cfunction *key(int n) { return reinterpret_cast<Cfunction *>(m_keys[n]); }
+  locationT *ask(int n, const char *linkageP, const char *plainP, int lineno, const char *operandP) {
+    return g_dwarf.resolve_names(key(n), const_cast<char *>(linkageP), const_cast<char *>(plainP),
+                                 lineno, operandP);
+  }
+  static const char *name_of(locationT *locationP) {
+    return !locationP ? "(none)" : locationP->nameP ? locationP->nameP : "(nameless)";
+  }
+};
+
+// main(int argc, char **argv) with the given frame base and argc's offset.
+int add_main(Cdwarf_builder &b, bool list_frame_base, int argc_offset) {
+  int mainP = b.add(0, DW_TAG_subprogram);
+  b.string(mainP, DW_AT_name, "main");
+  if (list_frame_base)
+    b.data(mainP, DW_AT_frame_base, DW_FORM_data4, 0);
+  else
+    b.block(mainP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(mainP, DW_TAG_formal_parameter), DW_AT_name, "argc"), argc_offset);
+  b.fbreg(b.string(b.add(mainP, DW_TAG_formal_parameter), DW_AT_name, "argv"), argc_offset - 12);
+  return mainP;
+}
+
+TEST_F(Cquery_test, FrameBaseAdjustsTheOperand) {
+  struct caseT {
+    const char *nameP;
+    bool list_frame_base;
+    int argc_offset;
+    const char *operandP;
+    const char *answerP;
+  };
+  const caseT cases[] = {
+      {"reg6 base", false, -20, "-20(%rbp),%eax", "argc"},
+      {"reg6 base, argv", false, -20, "-32(%rbp)", "argv"},
+      {"list base", true, -36, "-20(%rbp)", "argc"},
+      {"list base, 16 is 0", true, 0, "16(%rbp)", "argc"},
+      {"ebp without reg5 base", true, 0, "8(%ebp)", "argc"},
+      {"no number", false, -20, "(%rbp)", "(none)"},
+      {"hex number", false, 16, "0x10(%rbp)", "(none)"},
+      {"indexed", false, -8, "-8(%rbp,%rax,4)", "(none)"},
+      {"register", false, -20, "%eax", "(none)"},
+      {"immediate", false, 5, "$5", "(none)"},
+      {"other register", false, -20, "-20(%rsp)", "(none)"},
+      {"double minus", false, -20, "--20(%rbp)", "(none)"},
+  };
+  for (const caseT &c : cases) {
+    Cdwarf_builder b;
+    add_main(b, c.list_frame_base, c.argc_offset);
+    load(b);
+    locationT *locationP = ask(0, "main", NULL, 7, c.operandP);
+    EXPECT_STREQ(name_of(locationP), c.answerP) << c.nameP;
+    if (locationP) {
+      EXPECT_EQ(locationP->type, LOCATION_parameter) << c.nameP;
+    }
+  }
+}
+
+TEST_F(Cquery_test, EbpWithReg5Base) {
+  Cdwarf_builder b;
+  b.m_address_size = 4;
+  int mainP = b.add(0, DW_TAG_subprogram);
+  b.string(mainP, DW_AT_name, "main");
+  b.block(mainP, DW_AT_frame_base, {DW_OP_reg5});
+  b.fbreg(b.string(b.add(mainP, DW_TAG_formal_parameter), DW_AT_name, "argc"), 8);
+  load(b);
+  EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "8(%ebp)")), "argc");
+  EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "16(%rbp)")), "(none)");
+}
+
+TEST_F(Cquery_test, BlockRanges) {
+  Cdwarf_builder b;
+  int mainP = add_main(b, false, -20);
+  int outerP = b.add(mainP, DW_TAG_lexical_block);
+  b.addr(outerP, DW_AT_low_pc, ".LBB1");
+  b.addr(outerP, DW_AT_high_pc, ".LBE1");
+  b.fbreg(b.string(b.add(outerP, DW_TAG_variable), DW_AT_name, "first"), -24);
+  int secondP = b.add(mainP, DW_TAG_lexical_block);
+  b.addr(secondP, DW_AT_low_pc, ".LBB2");
+  b.addr(secondP, DW_AT_high_pc, ".LBE2");
+  b.fbreg(b.string(b.add(secondP, DW_TAG_variable), DW_AT_name, "second"), -24);
+  int innerP = b.add(secondP, DW_TAG_lexical_block);
+  b.addr(innerP, DW_AT_low_pc, ".LBB3");
+  b.addr(innerP, DW_AT_high_pc, ".LBE3");
+  b.fbreg(b.string(b.add(innerP, DW_TAG_variable), DW_AT_name, "inner"), -28);
+  int openP = b.add(secondP, DW_TAG_lexical_block);
+  b.fbreg(b.string(b.add(openP, DW_TAG_variable), DW_AT_name, "open"), -36);
+  load(b, code_with_labels({{10, ".LBB1"}, {20, ".LBE1"}, {40, ".LBB2"}, {55, ".LBE2"},
+                            {45, ".LBB3"}, {50, ".LBE3"}}));
+  struct caseT {
+    int lineno;
+    const char *operandP;
+    const char *answerP;
+  };
+  const caseT cases[] = {
+      {9, "-24(%rbp)", "(none)"},   {10, "-24(%rbp)", "first"},  {20, "-24(%rbp)", "first"},
+      {21, "-24(%rbp)", "(none)"},  {39, "-24(%rbp)", "(none)"}, {40, "-24(%rbp)", "second"},
+      {55, "-24(%rbp)", "second"},  {56, "-24(%rbp)", "(none)"}, {44, "-28(%rbp)", "(none)"},
+      {45, "-28(%rbp)", "inner"},   {50, "-28(%rbp)", "inner"},  {51, "-28(%rbp)", "(none)"},
+      {41, "-36(%rbp)", "open"},    {56, "-36(%rbp)", "(none)"}, {3, "-20(%rbp)", "argc"},
+  };
+  for (const caseT &c : cases)
+    EXPECT_STREQ(name_of(ask(0, "main", NULL, c.lineno, c.operandP)), c.answerP)
+        << c.lineno << " " << c.operandP;
+}
+
+TEST_F(Cquery_test, OverloadsShareRecordsAndTheLaterWins) {
+  Cdwarf_builder b;
+  const char *names[][3] = {{"_Z1fi", "value_int", "local_int"}, {"_Z1fd", "value_double", "local_double"}};
+  for (auto &n : names) {
+    int fP = b.add(0, DW_TAG_subprogram);
+    b.string(fP, DW_AT_name, "f");
+    b.strp(fP, DW_AT_signature, n[0]);
+    b.block(fP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
+    b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, n[1]), -36);
+    b.fbreg(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, n[2]), -20);
+  }
+  load(b);
+  EXPECT_STREQ(name_of(ask(0, "_Z1fi", "f(int)", 1, "-4(%rbp)")), "local_double");
+  EXPECT_EQ(g_dwarf.m_locations, 4);
+  EXPECT_STREQ(name_of(ask(1, "_Z1fd", "f(double)", 1, "-20(%rbp)")), "value_double");
+  // Without a plain name only the linkage name matches.
+  EXPECT_STREQ(name_of(ask(2, "_Z1fi", NULL, 1, "-4(%rbp)")), "local_int");
+  EXPECT_EQ(g_dwarf.m_locations, 2);
+}
+
+TEST_F(Cquery_test, RecordsThatAreNeverAnswers) {
+  Cdwarf_builder b;
+  int mainP = add_main(b, false, -20);
+  b.block(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "calls"), DW_AT_location,
+          {DW_OP_addr, 0, 0, 0, 0, 0, 0, 0, 0});
+  b.block(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "in_register"), DW_AT_location,
+          {DW_OP_reg0 + 3});
+  b.fbreg(b.add(mainP, DW_TAG_variable), -40);
+  b.fbreg(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "tiny"), -1);
+  // A declaration of main contributes nothing.
+  int declarationP = b.add(0, DW_TAG_subprogram);
+  b.string(declarationP, DW_AT_name, "main");
+  b.data(declarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  b.fbreg(b.string(b.add(declarationP, DW_TAG_formal_parameter), DW_AT_name, "declared"), -40);
+  load(b);
+  EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "-40(%rbp)")), "(nameless)");
+  EXPECT_EQ(g_dwarf.m_locations, 6);
+  // The one-byte local at -1 has the offset that means none, and is still found.
+  EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "-1(%rbp)")), "tiny");
+  EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "0(%rbp)")), "(none)");
+  for (int i = 0; i < g_dwarf.m_locations; ++i) {
+    const locationT &location = g_dwarf.m_locationsP[i];
+    std::string name = location.nameP ? location.nameP : "";
+    if (name == "calls" || name == "in_register") {
+      EXPECT_EQ(location.is_static, name == "calls" ? 1 : -1) << name;
+    }
+  }
+}
+
+TEST_F(Cquery_test, NamespacesAndSpecifications) {
+  Cdwarf_builder b;
+  int nsP = b.add(0, DW_TAG_namespace);
+  b.string(nsP, DW_AT_name, "ns");
+  int gP = b.add(nsP, DW_TAG_subprogram);
+  b.string(gP, DW_AT_name, "g");
+  b.block(gP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(gP, DW_TAG_formal_parameter), DW_AT_name, "in_g"), -20);
+  int innerP = b.add(nsP, DW_TAG_namespace);
+  b.string(innerP, DW_AT_name, "inner");
+  int kP = b.add(innerP, DW_TAG_subprogram);
+  b.string(kP, DW_AT_name, "k");
+  b.fbreg(b.string(b.add(kP, DW_TAG_formal_parameter), DW_AT_name, "in_k"), -20);
+  int hDeclarationP = b.add(nsP, DW_TAG_subprogram);
+  b.string(hDeclarationP, DW_AT_name, "h");
+  b.data(hDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  int hP = b.add(0, DW_TAG_subprogram);
+  b.ref(hP, DW_AT_specification, hDeclarationP);
+  b.block(hP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(hP, DW_TAG_formal_parameter), DW_AT_name, "in_h"), -20);
+  load(b);
+  struct caseT {
+    const char *linkageP;
+    const char *plainP;
+    const char *answerP;
+  };
+  const caseT cases[] = {
+      {"_ZN2ns1gEi", "ns::g(int)", "in_g"},
+      {"_ZN2ns1hEi", "ns::h(int)", "in_h"},
+      {"_ZN3nsx1gEi", "nsx::g(int)", "(none)"},
+      {"_Z1gi", "g(int)", "(none)"},
+      {"_ZN2ns5inner1kEi", "ns::inner::k(int)", "(none)"},
+  };
+  int n = 0;
+  for (const caseT &c : cases)
+    EXPECT_STREQ(name_of(ask(n++, c.linkageP, c.plainP, 1, "-20(%rbp)")), c.answerP) << c.plainP;
+}
+
+TEST_F(Cquery_test, ConcreteInstancesOfAnAbstractFunction) {
+  Cdwarf_builder b;
+  int abstractP = b.add(0, DW_TAG_subprogram);
+  b.string(abstractP, DW_AT_name, "inl");
+  b.data(abstractP, DW_AT_inline, DW_FORM_data1, 3);
+  int xP = b.string(b.add(abstractP, DW_TAG_formal_parameter), DW_AT_name, "x");
+  int yP = b.string(b.add(abstractP, DW_TAG_variable), DW_AT_name, "y");
+  int concreteP = b.add(0, DW_TAG_subprogram);
+  b.ref(concreteP, DW_AT_abstract_origin, abstractP);
+  b.block(concreteP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.ref(b.add(concreteP, DW_TAG_formal_parameter), DW_AT_abstract_origin, xP), -20);
+  // An origin of the other type serves nobody.
+  b.fbreg(b.ref(b.add(concreteP, DW_TAG_variable), DW_AT_abstract_origin, xP), -28);
+  b.fbreg(b.ref(b.add(concreteP, DW_TAG_variable), DW_AT_abstract_origin, yP), -24);
+  load(b);
+  EXPECT_STREQ(name_of(ask(0, "inl", NULL, 1, "-20(%rbp)")), "x");
+  EXPECT_EQ(g_dwarf.m_frame_base, DW_OP_reg6);
+  EXPECT_STREQ(name_of(ask(0, "inl", NULL, 1, "-24(%rbp)")), "y");
+  EXPECT_STREQ(name_of(ask(0, "inl", NULL, 1, "-28(%rbp)")), "(none)");
+}
+
+TEST_F(Cquery_test, ConcreteParametersTakeNameAndTypeFromTheirOrigin) {
+  Cdwarf_builder b;
+  int intP = b.string(b.add(0, DW_TAG_base_type), DW_AT_name, "int");
+  int abstractP = b.add(0, DW_TAG_subprogram);
+  b.string(abstractP, DW_AT_name, "C");
+  int thisP = b.string(b.add(abstractP, DW_TAG_formal_parameter), DW_AT_name, "this");
+  b.ref(thisP, DW_AT_type, intP);
+  int concreteP = b.add(0, DW_TAG_subprogram);
+  b.ref(concreteP, DW_AT_abstract_origin, abstractP);
+  b.strp(concreteP, DW_AT_signature, "_ZN1CC2Ev");
+  b.block(concreteP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
+  b.fbreg(b.ref(b.add(concreteP, DW_TAG_formal_parameter), DW_AT_abstract_origin, thisP), -24);
+  load(b);
+  locationT *locationP = ask(0, "_ZN1CC2Ev", "C::C()", 1, "-8(%rbp)");
+  EXPECT_STREQ(name_of(locationP), "this");
+  ASSERT_NE(locationP, nullptr);
+  EXPECT_EQ(locationP->typeinfo, b.m_dies[intP].offset);
+}
+
+TEST_F(Cquery_test, TheCacheAnswersTheSameQuestion) {
+  Cdwarf_builder b;
+  add_main(b, false, -20);
+  load(b);
+  locationT *firstP = ask(0, "main", NULL, 1, "-20(%rbp)");
+  ASSERT_NE(firstP, nullptr);
+  // Hide the tree's children: only the cache can answer now.
+  dwarf_nodeT *childrenP = g_dwarf.m_nodeP->first_childP;
+  g_dwarf.m_nodeP->first_childP = NULL;
+  EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), firstP);
+  EXPECT_EQ(ask(1, "main", NULL, 1, "-20(%rbp)"), nullptr);
+  g_dwarf.m_nodeP->first_childP = childrenP;
+}
+
+TEST_F(Cquery_test, NoTreeNoAnswer) {
+  Cdwarf_builder b;
+  add_main(b, false, -20);
+  load(b);
+  locationT *locationP = ask(0, "main", NULL, 1, "-20(%rbp)");
+  ASSERT_NE(locationP, nullptr);
+  // A file without DWARF sections.
+  g_dwarf.load(m_standin.labels(), NULL, NULL, NULL);
+  EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
+  EXPECT_EQ(g_dwarf.resolve_vfunction(locationP, 0), nullptr);
+  // A file whose DWARF fails to load.
+  load(b);
+  ASSERT_NE(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
+  Cpass1_standin bad;
+  bad.set_text(" .section .debug_info\n .long 0\n .value 0x4\n .section .debug_abbrev\n .byte 0\n");
+  testing::internal::CaptureStderr();
+  g_dwarf.load(bad.labels(), bad.m_abbrevP, bad.m_infoP, bad.m_strP);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(".debug_info"), std::string::npos);
+  EXPECT_EQ(g_dwarf.m_nodeP, nullptr);
+  EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
+}
+
+// A class Foo with methods at slots 0 and 2, and variables of several types.
+struct vtable_treeT {
+  int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer,
+      cycle;
+};
+
+vtable_treeT add_vtable_tree(Cdwarf_builder &b) {
+  vtable_treeT t;
+  t.foo = b.string(b.add(0, DW_TAG_class_type), DW_AT_name, "Foo");
+  t.slot0 = b.add(t.foo, DW_TAG_subprogram);
+  b.strp(t.slot0, DW_AT_signature, "_ZN3Foo1aEv");
+  b.block(t.slot0, DW_AT_vtable_elem_location, {DW_OP_constu, 0});
+  int noslotP = b.add(t.foo, DW_TAG_subprogram);
+  b.strp(noslotP, DW_AT_signature, "_ZN3Foo1bEv");
+  b.block(noslotP, DW_AT_vtable_elem_location, {DW_OP_fbreg, 2});
+  t.slot2 = b.add(t.foo, DW_TAG_subprogram);
+  b.strp(t.slot2, DW_AT_signature, "_ZN3Foo1cEv");
+  b.block(t.slot2, DW_AT_vtable_elem_location, {DW_OP_lit0 + 2});
+  int constFooP = b.ref(b.add(0, DW_TAG_const_type), DW_AT_type, t.foo);
+  int pointerP = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, constFooP);
+  t.const_pointer = b.ref(b.add(0, DW_TAG_const_type), DW_AT_type, pointerP);
+  int plainPointerP = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, t.foo);
+  t.double_pointer = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, plainPointerP);
+  t.reference = b.ref(b.add(0, DW_TAG_reference_type), DW_AT_type, t.foo);
+  t.typedef_pointer = b.ref(b.add(0, DW_TAG_typedef), DW_AT_type, plainPointerP);
+  t.void_pointer = b.add(0, DW_TAG_pointer_type);
+  // A const type that names a pointer that names the const type again.
+  t.cycle = b.add(0, DW_TAG_const_type);
+  int loopP = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, t.cycle);
+  b.ref(t.cycle, DW_AT_type, loopP);
+  return t;
+}
+
+TEST_F(Cquery_test, VtableSlots) {
+  Cdwarf_builder b;
+  vtable_treeT t = add_vtable_tree(b);
+  int useP = b.add(0, DW_TAG_subprogram);
+  b.string(useP, DW_AT_name, "use");
+  b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
+  const std::pair<const char *, int> variables[] = {
+      {"const_pointer", t.const_pointer},     {"double_pointer", t.double_pointer},
+      {"reference", t.reference},             {"typedef_pointer", t.typedef_pointer},
+      {"void_pointer", t.void_pointer},       {"cycle", t.cycle},
+      {"object", t.foo},
+  };
+  int offset = -8;
+  for (auto &v : variables) {
+    int variableP = b.string(b.add(useP, DW_TAG_variable), DW_AT_name, v.first);
+    b.ref(variableP, DW_AT_type, v.second);
+    b.fbreg(variableP, offset);
+    offset -= 8;
+  }
+  load(b);
+  struct caseT {
+    const char *variableP;
+    int operand;
+    unsigned byte_offset;
+    const char *answerP;
+  };
+  const caseT cases[] = {
+      {"const_pointer", -8, 16, "_ZN3Foo1cEv"},
+      {"const_pointer", -8, 20, "_ZN3Foo1cEv"},
+      {"const_pointer", -8, 0, "_ZN3Foo1aEv"},
+      {"const_pointer", -8, 8, NULL},
+      {"const_pointer", -8, 24, NULL},
+      {"double_pointer", -16, 16, NULL},
+      {"reference", -24, 16, NULL},
+      {"typedef_pointer", -32, 16, NULL},
+      {"void_pointer", -40, 16, NULL},
+      {"cycle", -48, 16, NULL},
+      {"object", -56, 16, NULL},
+  };
+  for (const caseT &c : cases) {
+    locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
+    ASSERT_STREQ(name_of(locationP), c.variableP);
+    const char *answerP = g_dwarf.resolve_vfunction(locationP, c.byte_offset);
+    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)")
+        << c.variableP << " " << c.byte_offset;
+  }
+  EXPECT_EQ(g_dwarf.resolve_vfunction(NULL, 0), nullptr);
+  // The slot was evaluated in place and keeps its constant.
+  dwarf_nodeT *slot2P = g_dwarf.find_node(b.m_dies[t.slot2].offset, NULL);
+  ASSERT_NE(slot2P, nullptr);
+  EXPECT_EQ(slot2P->attributesP[1].form, DW_FORM_ref4);
+  EXPECT_EQ(slot2P->attributesP[1].value.uint64, 2u);
+}
+
+TEST_F(Cquery_test, FindNodeAndSpecificationChains) {
+  Cdwarf_builder b;
+  int nsP = b.string(b.add(0, DW_TAG_namespace), DW_AT_name, "outer");
+  int innerP = b.string(b.add(nsP, DW_TAG_namespace), DW_AT_name, "inner");
+  int declarationP = b.string(b.add(innerP, DW_TAG_subprogram), DW_AT_name, "deep");
+  int definitionP = b.ref(b.add(0, DW_TAG_subprogram), DW_AT_specification, declarationP);
+  int selfP = b.add(0, DW_TAG_subprogram);
+  b.ref(selfP, DW_AT_specification, selfP);
+  int aP = b.add(0, DW_TAG_subprogram), bP = b.add(0, DW_TAG_subprogram);
+  b.ref(aP, DW_AT_specification, bP);
+  b.ref(bP, DW_AT_specification, aP);
+  load(b);
+  char *namespaceP = NULL;
+  EXPECT_EQ(g_dwarf.find_node(b.m_dies[declarationP].offset, &namespaceP)->offset,
+            b.m_dies[declarationP].offset);
+  EXPECT_STREQ(namespaceP, "inner");
+  EXPECT_EQ(g_dwarf.find_node(0, NULL), nullptr);
+  EXPECT_EQ(g_dwarf.find_node(b.m_dies[declarationP].offset + 1, NULL), nullptr);
+  EXPECT_EQ(g_dwarf.find_node(0xffffffffffull, NULL), nullptr);
+  namespaceP = NULL;
+  dwarf_nodeT *definition = g_dwarf.find_node(b.m_dies[definitionP].offset, NULL);
+  EXPECT_STREQ(g_dwarf.recover_name(definition, &namespaceP), "deep");
+  EXPECT_STREQ(namespaceP, "inner");
+  EXPECT_EQ(g_dwarf.recover_name(g_dwarf.find_node(b.m_dies[selfP].offset, NULL), NULL), nullptr);
+  // A cycle of specifications ends at the hop limit.
+  EXPECT_EQ(g_dwarf.recover_name(g_dwarf.find_node(b.m_dies[aP].offset, NULL), NULL), nullptr);
+  EXPECT_EQ(g_dwarf.recover_vtable_elem_location(g_dwarf.find_node(b.m_dies[aP].offset, NULL)), -1);
+  EXPECT_STREQ(name_of(ask(0, "_Z4deepv", "deep()", 1, "-20(%rbp)")), "(none)");
+}
+
+// Lexical blocks nested deeper than the reader loads fail the load; a
+// nesting it loads is walked by the queries without trouble. The text is
+// written directly: it is too deep for the builder.
+std::string nested_blocks(int depth) {
+  std::string text =
+      " .section .debug_info\n .long 0\n .value 0x3\n .long 0\n .byte 0x8\n"
+      " .uleb128 0x1\n .uleb128 0x2\n .string \"main\"\n .byte 0x1\n .byte 0x56\n";
+  for (int i = 0; i < depth; ++i) text += " .uleb128 0x3\n";
+  text += " .uleb128 0x4\n .string \"deepest\"\n .byte 0x2\n .byte 0x91\n .byte 0x68\n";
+  for (int i = 0; i < depth + 2; ++i) text += " .byte 0\n";
+  return text +
+         " .section .debug_abbrev\n"
+         " .uleb128 0x1\n .uleb128 0x11\n .byte 0x1\n .byte 0\n .byte 0\n"
+         " .uleb128 0x2\n .uleb128 0x2e\n .byte 0x1\n .uleb128 0x3\n .uleb128 0x8\n"
+         " .uleb128 0x40\n .uleb128 0xa\n .byte 0\n .byte 0\n"
+         " .uleb128 0x3\n .uleb128 0xb\n .byte 0x1\n .byte 0\n .byte 0\n"
+         " .uleb128 0x4\n .uleb128 0x34\n .byte 0\n .uleb128 0x3\n .uleb128 0x8\n"
+         " .uleb128 0x2\n .uleb128 0xa\n .byte 0\n .byte 0\n .byte 0\n";
+}
+
+TEST_F(Cquery_test, DeepNesting) {
+  for (int depth : {4000, 5000}) {
+    m_standin.set_text(nested_blocks(depth));
+    testing::internal::CaptureStderr();
+    g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
+    testing::internal::GetCapturedStderr();
+    if (depth > (int)dwarf_max_depth) {
+      EXPECT_EQ(g_dwarf.m_nodeP, nullptr) << depth;
+      continue;
+    }
+    ASSERT_NE(g_dwarf.m_nodeP, nullptr) << depth;
+    EXPECT_STREQ(name_of(ask(0, "main", NULL, 1, "-24(%rbp)")), "deepest");
+  }
+}
+
+}  // namespace
