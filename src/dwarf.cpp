@@ -1226,7 +1226,7 @@ dwarf_nodeT *Cdwarf::find_specification(dwarf_attrT *attributeP, int offset, cha
   return find_node(attributeP->value.uint32, namespacePP);
 }
 
-// The first attribute that answers, on the node or along its specification
+// The first attribute that answers, on the node or along its DW_AT_specification
 // chain; a cycle in the chain ends at the hop limit.
 dwarf_attrT *Cdwarf::recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
                                        char **namespacePP) {
