@@ -21,6 +21,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <new>
+
 int compile_flag = 1;
 int unlink_flag = 1;
 int silent_flag = 1;
@@ -251,6 +253,16 @@ void run_stdin(char **envp) {
     int count = parse_command(lineP, words.data());
     if (count > 0) process_command(count, words.data(), envp);
   }
+  // The line reader gives up the same way at the end of the input and on a
+  // failure; a failure must not pass for the end of the build.
+  if (!feof(stdin)) {
+    if (errno == ENOMEM) outofmemory();
+    int error = errno;
+    fprintf(stderr, "** Line %d: Can't read standard input\n", lineno + 1);
+    errno = error;
+    perror("");
+    g_ret = 1;
+  }
   free(lineP);
 }
 
@@ -341,6 +353,9 @@ int parse_command(char *lineP, char **argvPP) {
 int qel_main(int argc, char **argv, char **envp) {
   // A closed reader must show as a failed write, not end the run unseen.
   signal(SIGPIPE, SIG_IGN);
+  // Fact objects and the driver's own buffers come from new; when it fails,
+  // the run ends as it does when the guarded allocator fails.
+  std::set_new_handler(outofmemory);
   print_banner();
   argc = get_environment(argv);
   print_arguments(argc, argv);

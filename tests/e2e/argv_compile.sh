@@ -62,5 +62,15 @@ printf 'int broken(\n' > bad.c
 "$QEL" -DX -c bad.c > out 2> err
 expect_has "failed compile" err "** Line 0: Failed to compile bad.s"
 expect_eq "no source for a failed compile" "$(source_record out | wc -l)" 0
+expect_has "failed compile passed over" err "** Line 0: Source of bad.s passed over: no source scanner"
+
+# Until the object-file reader is part of the program, its files are passed over.
+: > x.o
+"$QEL" --QEL_IGNORE= -c x.o prog lib.a libq.so > out 2> err
+expect_eq "objects status" "$?" 0
+expect_eq "objects passed over" "$(cat err)" "** Line 0: x.o passed over: no object-file reader
+** Line 0: prog passed over: no object-file reader
+** Line 0: lib.a passed over: no object-file reader
+** Line 0: libq.so passed over: no object-file reader"
 
 finish

@@ -47,6 +47,15 @@ expect_has "record of b.cpp" out "{label=\"b.cpp\" file=\"./b.cpp\" args=(\"$T/s
 expect_has "record of c.s" out "{label=\"c.s\" file=\"./c.s\" args=(\"$T\", \"/usr/bin/as\", \"--64\", \"-o\", \"c.o\", \"c.s\")}"
 expect_has "escaped name" out "{label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\" args=(\"$T\", \"/usr/bin/gcc\", \"-o\", \"q\\\"uote.s\","
 
+# A line beginning "reset" hides the functions gathered so far, so the second
+# compile of a.c makes a second function a; every line counts in the numbers.
+for middle in "resetting:2" "reses:1"; do
+  printf '"%s" "/usr/bin/gcc" "-c" "a.c"\n%s\n"%s" "/usr/bin/gcc" "-c" "a.c"\n' "$T" "${middle%:*}" "$T" > reset_commands
+  QEL_SILENT=no "$QEL" < reset_commands > reset_out 2> reset_err
+  expect_eq "functions a after ${middle%:*}" "$(grep -c '{label="a" ' reset_out)" "${middle#*:}"
+  expect_has "line 3 after ${middle%:*}" reset_err "   3: /usr/bin/gcc -o a.s "
+done
+
 # Every "contain" line names only written entities.
 written=$(grep '^\$INSTANCE' out | awk '{print $2}' | sort -u)
 for parent in $(grep -E '^contain [A-Z]0x' out | awk '{print $2}' | sort -u); do
