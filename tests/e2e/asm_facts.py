@@ -43,6 +43,7 @@ for ident, record in records.items():
 # ---- The assembler text: .file names and each function's first .loc ----
 file_names = {}
 first_loc = {}
+aliases = []
 current = None
 with open(asm_path, encoding="utf-8", errors="replace") as asm:
     for line in asm:
@@ -57,6 +58,12 @@ with open(asm_path, encoding="utf-8", errors="replace") as asm:
             current = None
         elif words[0] == ".loc" and current and current not in first_loc:
             first_loc[current] = (file_names.get(words[1]), int(words[2]))
+        elif words[0] == ".set" and len(words) == 2 and words[1].count(",") == 1:
+            aliases.append(words[1].split(","))
+# An alias made by .set stands where its target stands.
+for alias, target in aliases:
+    if target in first_loc and alias not in first_loc:
+        first_loc[alias] = first_loc[target]
 
 # ---- nm: the class code that each binding implies ----
 function_codes = {"T": {"GF", "VF"}, "t": {"LF"}, "W": {"GF", "VF"}}
@@ -79,7 +86,8 @@ def variable_codes(letter, name):
     return {"WV"}
 
 
-checked = 0
+checked = {"F": 0, "V": 0}
+placed = 0
 with open(nm_path) as nm:
     for line in nm:
         parts = line.split()
@@ -94,7 +102,7 @@ with open(nm_path) as nm:
             kind, expected = "V", variable_codes(letter, name)
         else:
             continue
-        checked += 1
+        checked[kind] += 1
         lookup = name.split(".")[0] if kind == "V" and "." in name else name
         found = by_name.get((kind, lookup), [])
         found_codes = {code for code, _ in found}
@@ -103,6 +111,7 @@ with open(nm_path) as nm:
                             (kind, name, letter, sorted(found_codes) or "nothing", sorted(expected)))
             continue
         if kind == "F" and name in first_loc:
+            placed += 1
             loc_file, loc_line = first_loc[name]
             for code, record in found:
                 file_attr = attribute(record, "file")
@@ -154,5 +163,6 @@ with open(trace_path, encoding="utf-8", errors="replace") as trace:
 
 for problem in problems:
     print(problem)
-print("%d symbols, %d DIEs checked, %d problems" % (checked, len(readelf_dies), len(problems)))
+print("%d functions (%d placed by their first .loc), %d variables, %d DIEs checked, %d problems" %
+      (checked["F"], placed, checked["V"], len(readelf_dies), len(problems)))
 sys.exit(1 if problems else 0)

@@ -20,7 +20,7 @@ check() {  # check SOURCE [compiler options...]
   as "$bits" -o "$stem.o" "$stem.s"
   nm "$stem.o" >"$stem.nm"
   readelf --debug-dump=info "$stem.o" >"$stem.readelf" 2>/dev/null
-  echo "== $source"
+  echo "== $source $*"
   python3 "$QEL_TESTS/e2e/asm_facts.py" "$stem.ta" "$stem.err" "$stem.s" "$stem.nm" "$stem.readelf" || status=1
   python3 "$QEL_TESTS/ta_check.py" "$stem.ta" || status=1
 }

@@ -346,6 +346,20 @@ TEST_F(AsmPass1, FileMessages) {
   EXPECT_EQ(errors.rfind("** Line 0: fstat dir.s returned -1\n", 0), 0u) << errors;
 }
 
+TEST_F(AsmPass1, FileThatEndsBeforeItsSize) {
+  // A sysfs file claims a whole page and holds a few bytes.
+  int fd = open("/sys/devices/system/cpu/online", O_RDONLY);
+  if (fd < 0) GTEST_SKIP() << "no sysfs";
+  char pathP[] = "/pass1/short.s";
+  Csource *sourceP = new Csource(pathP, NULL);
+  testing::internal::CaptureStderr();
+  read_asm(fd, sourceP);
+  std::string errors = testing::internal::GetCapturedStderr();
+  close(fd);
+  EXPECT_EQ(errors.rfind("** Line 0: read short.s returned 0\n", 0), 0u) << errors;
+  EXPECT_EQ(errors.find("information not found"), std::string::npos) << errors;
+}
+
 TEST_F(AsmPass1, FileBeyondWhatAnIntCountsIsNotRead) {
   char nameP[] = "/tmp/test_asm_pass1.XXXXXX";
   int fd = mkstemp(nameP);

@@ -91,6 +91,7 @@ const walkCaseT walk_cases[] = {
     {"quote before processing: not processed", "\"q\" x\n y\n", {"E1", "S2:y", "E2"}},
     {"only the first word is a label", "a: b: c\n", {"L1:a", "S1:b: c", "E1"}},
     {"dollar ends the first word", "x$y: z\n", {"S1:x$y: z", "E1"}},
+    {"segment prefix makes no label", " movq %fs:40, %rax\n", {"S1:movq %fs:40, %rax", "E1"}},
     {"empty lines are statements", "\n\n x\n", {"E1", "E2", "S3:x", "E3"}},
     {"leading colon is an empty label", ":x\n", {"L1:", "S1:x", "E1"}},
     {"lock prefix line counts twice", " lock ; addl $1, x\n", {"S1:lock ; addl $1, x", "E1", "S2:addl $1, x", "E2"}},
