@@ -573,6 +573,19 @@ int Cdwarf::load_uint12(char **atPP, urefT *valueP) {
   return load_uint64(atPP, valueP);
 }
 
+// GCC writes the 8-byte operand of a thread-local variable's location as
+// " .long NAME@dtpoff, 0": the offset is known only at link time.
+static int load_tls_offset(char **atPP) {
+  size_t lth = begins(*atPP, " .long ");
+  if (!lth) return 0;
+  char *P = *atPP + lth;
+  while (*P && *P != '\n' && *P != ' ' && *P != ',' && *P != '@') ++P;
+  if (!begins(P, "@dtpoff, 0")) return 0;
+  if (!end_line(atPP, P + strlen("@dtpoff, 0"))) return 0;
+  g_offset += 8;
+  return 1;
+}
+
 int Cdwarf::load_block(char **atPP, sinkT *sinkP, uint32T lth) {
   size_t start = sinkP->at;
   while (sinkP->at - start < lth) {
@@ -593,8 +606,13 @@ int Cdwarf::load_block(char **atPP, sinkT *sinkP, uint32T lth) {
         sink_put_le(sinkP, half, 2);
         break;
       case 'l':
-        if (!load_uint32(atPP, &word)) return 0;
-        sink_put_le(sinkP, word, 4);
+        if (load_tls_offset(atPP)) {
+          sink_put_le(sinkP, 0, 8);
+        } else if (load_uint32(atPP, &word)) {
+          sink_put_le(sinkP, word, 4);
+        } else {
+          return 0;
+        }
         break;
       case 'q':
         if (!load_uint64(atPP, &quad)) return 0;

@@ -17,7 +17,8 @@
 
 namespace {
 
-const char *const fixtures[] = {"c_blocks", "cpp_classes", "m32_blocks", "m32_classes"};
+const char *const fixtures[] = {"c_blocks",   "cpp_classes", "m32_blocks",
+                                 "m32_classes", "tls_vars",   "m32_tls_vars"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
