@@ -101,6 +101,7 @@ protected:
     std::string fixtures = QEL_FIXTURES "/qelo/";
     std::string patch = "python3 " QEL_FIXTURES "/../e2e/elf_patch.py ";
     run("cd " + s_dir + " && gcc -m32 -c " + fixtures + "edges.s -o edges.o"
+        + " && gcc -m32 -c " + fixtures + "order.s -o order.o"
         + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o"
         + " && gcc -m64 -c " + fixtures + "calls64.s -o calls64.o"
         + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o"
@@ -244,6 +245,22 @@ TEST_F(Reader, ListingEdgeCases)
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(report(path("edges.o")), expected);
+}
+
+TEST_F(Reader, SymbolsAtOneAddressNameItByTheirOrder)
+{
+  // Each header's rival at its address: a data object, a local function, a
+  // name with a leading '.', names ending in ".o" and ".a", a compiler
+  // marker, and a longer name beside a one-character one.
+  linesT expected = {"00000000 <zfun>:",      "00000001 <zglobal>:",   "00000002 <zdot>:", "00000003 <zfile>:",
+                     "00000004 <zarchive>:", "00000005 <zcompiled>:", "00000006 <o>:"};
+  linesT headers;
+  for (const std::string &line : report(path("order.o"))) {
+    if (line.size() > 9 && line[8] == ' ') {
+      headers.push_back(line);
+    }
+  }
+  EXPECT_EQ(headers, expected);
 }
 
 TEST_F(Reader, AFailedInstructionEndsItsBlockOnly)
