@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The failure cases of qelo: exact standard output, standard error and exit
-# status for each, and (outside sanitizer builds) a few of them under
-# valgrind, which must find no invalid or uninitialised read.
+# status for each, and (outside sanitizer builds) most of them under
+# valgrind, which must find no invalid or uninitialised read and no lost
+# block (a fatal end leaves its blocks reachable).
 set -uo pipefail
 : "${QELO:?}" "${QEL_FIXTURES:?}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,9 +87,11 @@ $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
 
 if command -v valgrind > /dev/null && ! ldd "$QELO" | grep -q libasan; then
-  for args in "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" "relocs.o" "truncated.o"; do
+  for args in "missing.o dir empty.o" "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" \
+              "relocs.o" "truncated.o"; do
     # shellcheck disable=SC2086
-    valgrind -q --error-exitcode=99 "$QELO" $args > /dev/null 2> valgrind.txt
+    valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
+      "$QELO" $args > /dev/null 2> valgrind.txt
     if [ $? = 99 ]; then
       echo "FAIL valgrind on $args"; cat valgrind.txt
       failures=$((failures + 1))
