@@ -100,6 +100,9 @@ static int vburp(SFILE *f, const char *format, va_list args)
   // formatting.
   if (format[0] == '%' && format[1] == 's' && format[2] == 0) {
     const char *textP = va_arg(args, const char *);
+    if (!textP) {
+      textP = "(null)";  // as the C library formats it
+    }
     return append(f, textP, strlen(textP));
   }
   if (!strchr(format, '%')) {
@@ -707,6 +710,11 @@ static int disassemble_insn(struct disassemble_info *info, bfd_vma offset, arele
 {
   objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
   bfd_vma vma = aux->sec->vma + offset;
+  // Relocations of bytes that a failed instruction left unlisted lie before
+  // this one.
+  while (relPP < relendPP && (*relPP)->address < offset) {
+    ++relPP;
+  }
   info->stream = &g_insn;
   for (arelent *relocP = NULL;; relocP = *relPP) {
     g_insn.pos = 0;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""elf_patch.py FILE machine VALUE | FILE size SECTION VALUE
+"""elf_patch.py FILE machine VALUE | FILE size|offset SECTION VALUE
 
 Patches a 32-bit little-endian ELF file in place: the e_machine field, or the
-sh_size field of the named section, so that the reader meets an unknown
-architecture or a corrupted section size."""
+sh_size or sh_offset field of the named section, so that the reader meets an
+unknown architecture, a corrupted section size or contents it cannot read."""
 import struct
 import sys
 
@@ -25,8 +25,9 @@ def main():
     if what == 'machine':
         struct.pack_into('<H', data, 18, int(sys.argv[3], 0))
     else:
+        field = {'offset': 16, 'size': 20}[what]
         headers = dict(section_offsets(data))
-        struct.pack_into('<I', data, headers[sys.argv[3]] + 20, int(sys.argv[4], 0))
+        struct.pack_into('<I', data, headers[sys.argv[3]] + field, int(sys.argv[4], 0))
     open(path, 'wb').write(data)
 
 

@@ -3,8 +3,9 @@
 listing of objdump -d -l for each FILE, line by line.
 
 Only what the two formats name differently is normalised: the header lines
-(File/Format/Archive against "file format"/"In archive"), the colon after the
-section title, address padding, "<sym>+0x4" and "{sec}" against "<sym+0x4>"
+(File/Format/Archive against "file format"/"In archive"; Core and End of
+report lines have no counterpart), the colon after the section title,
+address padding, "<sym>+0x4" and "{sec}" against "<sym+0x4>"
 and "<sec>", version suffixes of symbol names, and the placement of source
 lines (compared as the file and line in effect at each listed instruction).
 Instruction bytes and text, block headers, skip lines and the source/line
@@ -93,8 +94,8 @@ def parse_qelo(lines):
         elif line.startswith('Disassembly of section '):
             out.context[1] = line[23:]
             out.add('section', line[23:])
-        elif line == 'End of report':
-            pass
+        elif line == 'End of report' or line.startswith('Core '):
+            pass  # objdump has no line of its own for these
         else:
             out.add('other', line)
     return out

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The failure cases of qelo: exact standard output, standard error and exit
-# status for each, and (outside sanitizer builds) a few of them under
-# valgrind, which must find no invalid or uninitialised read.
+# status for each, and (outside sanitizer builds) most of them under
+# valgrind, which must find no invalid or uninitialised read and no lost
+# block (a fatal end leaves its blocks reachable).
 set -uo pipefail
 : "${QELO:?}" "${QEL_FIXTURES:?}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +39,7 @@ ar rc mixed.a calls.o README
 cp calls.o arm.o && python3 "$patch" arm.o machine 0xb7
 head -c 700 calls.o > truncated.o
 cp calls.o section.o && python3 "$patch" section.o size .text 0x7fffffff
+cp calls.o contents.o && python3 "$patch" contents.o offset .text 0x7ffffff0
 cp calls.o symtab.o && python3 "$patch" symtab.o size .symtab 0x7ffffff0
 cp calls.o relocs.o && python3 "$patch" relocs.o size .rel.text 0x7ffffff0
 
@@ -57,8 +59,11 @@ End of report" "$QELO: Can't disassemble for architecture UNKNOWN!
 " arm.o
 case_ "truncated object" 1 "End of report" "$QELO: truncated.o: file format not recognized" truncated.o
 thunk=".text.__x86.get_pc_thunk.bx"
-case_ "corrupted section size" 1 "
-File section.o
+# A section larger than the file, and one whose contents lie beyond its end:
+# an error of that section alone.
+for bad in section contents; do
+  case_ "unreadable section ($bad.o)" 1 "
+File $bad.o
 Format elf32-i386
 Disassembly of section $thunk
 
@@ -66,8 +71,9 @@ Source calls.c
 00000000 <__x86.get_pc_thunk.bx>:
 00000000:	8b 1c 24             	mov    (%esp),%ebx
 00000003:	c3                   	ret
-End of report" "BFD: warning: section.o has a section extending past end of file
-$QELO: section.o: section .text: file truncated" section.o
+End of report" "BFD: warning: $bad.o has a section extending past end of file
+$QELO: $bad.o: section .text: file truncated" $bad.o
+done
 case_ "corrupted symbol-table size ends the run" 1 "
 File symtab.o
 Format elf32-i386" "BFD: warning: symtab.o has a section extending past end of file
@@ -81,9 +87,11 @@ $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
 
 if command -v valgrind > /dev/null && ! ldd "$QELO" | grep -q libasan; then
-  for args in "text.txt calls.o" "mixed.a" "arm.o" "section.o" "symtab.o" "truncated.o"; do
+  for args in "missing.o dir empty.o" "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" \
+              "relocs.o" "truncated.o"; do
     # shellcheck disable=SC2086
-    valgrind -q --error-exitcode=99 "$QELO" $args > /dev/null 2> valgrind.txt
+    valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
+      "$QELO" $args > /dev/null 2> valgrind.txt
     if [ $? = 99 ]; then
       echo "FAIL valgrind on $args"; cat valgrind.txt
       failures=$((failures + 1))

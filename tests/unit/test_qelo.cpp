@@ -1,6 +1,9 @@
 // The object-file reader: its report stream, the reports of objects that
 // this machine's assembler makes from the fixtures, the fatal end caught by a
 // host, and the error status.
+#include <bfd.h>
+#include <dis-asm.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <setjmp.h>
@@ -8,6 +11,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +49,41 @@ static linesT report(const std::string &path, callbackT callback = collect)
   return g_lines;
 }
 
+// This machine's x86 disassembler never fails inside a section, so a
+// stand-in for libopcodes' `disassembler` makes it fail at one address of the
+// section .text when g_failure.set is true, and else hands out the real one.
+static struct {
+  bool set;
+  bfd_vma vma;
+  int result;
+  const char *textP;
+} g_failure;
+static disassembler_ftype g_real_fn;
+// The addresses of the instructions disassembled with a relocation attached.
+static std::vector<bfd_vma> g_with_reloc;
+
+static int failing_fn(bfd_vma vma, disassemble_info *info)
+{
+  if (info->flags & INSN_HAS_RELOC) {
+    g_with_reloc.push_back(vma);
+  }
+  if (!g_failure.set || vma != g_failure.vma || strcmp(info->section->name, ".text") != 0) {
+    return g_real_fn(vma, info);
+  }
+  if (g_failure.textP) {
+    info->fprintf_func(info->stream, "%s", g_failure.textP);
+  }
+  return g_failure.result;
+}
+
+disassembler_ftype disassembler(enum bfd_architecture arch, bool big, unsigned long mach, bfd *abfd)
+{
+  typedef disassembler_ftype (*realT)(enum bfd_architecture, bool, unsigned long, bfd *);
+  static realT realP = (realT)dlsym(RTLD_NEXT, "disassembler");
+  g_real_fn = realP(arch, big, mach, abfd);
+  return g_real_fn ? failing_fn : NULL;
+}
+
 // The objects of the tests, made once in a temporary directory.
 class Reader : public ::testing::Test {
 protected:
@@ -62,6 +101,7 @@ protected:
     std::string fixtures = QEL_FIXTURES "/qelo/";
     std::string patch = "python3 " QEL_FIXTURES "/../e2e/elf_patch.py ";
     run("cd " + s_dir + " && gcc -m32 -c " + fixtures + "edges.s -o edges.o"
+        + " && gcc -m32 -c " + fixtures + "order.s -o order.o"
         + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o"
         + " && gcc -m64 -c " + fixtures + "calls64.s -o calls64.o"
         + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o"
@@ -113,6 +153,17 @@ TEST(Burp, TextThatCannotBeFormattedAppendsNothing)
   burp(&f, "Line 1\n");
   EXPECT_EQ(burp(&f, "%ls\n", unconvertible), 0);
   EXPECT_EQ(std::string(f.buffer, f.pos), "Line 1\n");
+  free(f.buffer);
+}
+
+TEST(Burp, NullTextAsTheLibraryFormatsIt)
+{
+  const char *volatile nullP = NULL;
+  char expected[16];
+  snprintf(expected, sizeof expected, "%s", nullP);
+  SFILE f = {(char *)malloc(121), 0, 120};
+  EXPECT_EQ(burp(&f, "%s", nullP), (int)strlen(expected));
+  EXPECT_EQ(std::string(f.buffer, f.pos), expected);
   free(f.buffer);
 }
 
@@ -194,6 +245,85 @@ TEST_F(Reader, ListingEdgeCases)
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(report(path("edges.o")), expected);
+}
+
+TEST_F(Reader, SymbolsAtOneAddressNameItByTheirOrder)
+{
+  // Each header's rival at its address: a data object, a local function, a
+  // name with a leading '.', names ending in ".o" and ".a", a compiler
+  // marker, and a longer name beside a one-character one.
+  linesT expected = {"00000000 <zfun>:",      "00000001 <zglobal>:",   "00000002 <zdot>:", "00000003 <zfile>:",
+                     "00000004 <zarchive>:", "00000005 <zcompiled>:", "00000006 <o>:"};
+  linesT headers;
+  for (const std::string &line : report(path("order.o"))) {
+    if (line.size() > 9 && line[8] == ' ') {
+      headers.push_back(line);
+    }
+  }
+  EXPECT_EQ(headers, expected);
+}
+
+TEST_F(Reader, AFailedInstructionEndsItsBlockOnly)
+{
+  // The block of long10 (at 0x21, one instruction) fails at its start, the
+  // block of caller (at 0x2b) at its second instruction.
+  static const struct {
+    const char *nameP;
+    bfd_vma vma;
+    int result;
+    const char *textP;
+    linesT expected;
+  } cases[] = {
+    {"failure with text", 0x21, -1, "(bad", {"00000021 <long10>:", "00000021:\t(bad"}},
+    {"failure without text", 0x21, -1, NULL, {"00000021 <long10>:"}},
+    {"result 0 with text", 0x21, 0, "nop?", {"00000021 <long10>:", "00000021:\tnop?"}},
+    {"result 0 without text", 0x21, 0, NULL, {"00000021 <long10>:"}},
+    {"failure inside a block", 0x2c, -1, "(bad",
+     {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+      "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax",
+      "0000002c:\t(bad"}},
+    {"failure inside a block without text", 0x2c, -1, NULL,
+     {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+      "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax"}},
+  };
+  for (const auto &c : cases) {
+    g_failure = {true, c.vma, c.result, c.textP};
+    linesT lines = report(path("edges.o"));
+    g_failure.set = false;
+    auto from = std::find(lines.begin(), lines.end(), "00000021 <long10>:");
+    auto to = std::find(lines.begin(), lines.end(), c.vma == 0x21 ? "0000002b <caller>:" : "0000003c <table>:");
+    ASSERT_TRUE(from != lines.end() && to != lines.end()) << c.nameP;
+    // The listing goes on with the next block, whose empty line comes first.
+    EXPECT_EQ(linesT(from, to - 1), c.expected) << c.nameP;
+    EXPECT_EQ(*(to - 1), "") << c.nameP;
+    EXPECT_EQ(lines.back(), "End of report") << c.nameP;
+  }
+}
+
+TEST_F(Reader, AFailedBlockLeavesNoRelocationToTheNext)
+{
+  // twice, the first block of .text, fails at its start, before its call to
+  // the pc thunk; h's block follows.
+  g_with_reloc.clear();
+  report(path("calls32.o"));
+  std::vector<bfd_vma> normal = g_with_reloc;
+  g_with_reloc.clear();
+  g_failure = {true, 0, -1, "(bad"};
+  linesT lines = report(path("calls32.o"));
+  g_failure.set = false;
+  auto h = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
+    return line.size() > 9 && line.compare(8, 5, " <h>:") == 0;
+  });
+  ASSERT_TRUE(h != lines.end());
+  bfd_vma h_vma = strtoul(h->c_str(), NULL, 16);
+  std::vector<bfd_vma> later;
+  for (bfd_vma vma : normal) {
+    if (vma >= h_vma) {
+      later.push_back(vma);
+    }
+  }
+  ASSERT_FALSE(later.empty());
+  EXPECT_EQ(g_with_reloc, later);
 }
 
 // The callee of every call line, as the consumer of 32-bit code reads it.
