@@ -148,30 +148,32 @@ void Csignature_buffer::expand_components(Csignature_node *nestedP, int depth) {
 }
 
 // A substitution that stands for a type. An entry of several components
-// that was read as a prefix becomes a nested name, with the template
-// arguments that follow the substitution inside it. Returns the last node
-// written, the substitution or those arguments.
+// that was read as a prefix, or that is given template arguments, becomes a
+// nested name, with the template arguments that follow the substitution
+// inside it. Returns the last node written, the substitution or those
+// arguments.
 Csignature_node *Csignature_buffer::expand_as_type(Csignature_node *substitutionP, int depth) {
   Csignature_node *targetP = substitutionP->m_childP;
   if (!targetP) {
     append(substitutionP->m_startP, 2);
     return substitutionP;
   }
+  Csignature_node *argsP = substitutionP->m_siblingP;
+  bool with_args = argsP && argsP->m_type == SIGNATURE_template_args && argsP->m_startP == substitutionP->m_endP;
   bool read_as_prefix = targetP->m_type == SIGNATURE_prefix || targetP->m_type == SIGNATURE_template_prefix;
-  if (!read_as_prefix || targetP->m_value < 2) {
+  if (targetP->m_value < 2 || (!read_as_prefix && !with_args)) {
     expand(targetP, depth);
     return substitutionP;
   }
-  Csignature_node *lastP = substitutionP;
-  Csignature_node *argsP = substitutionP->m_siblingP;
   append("N");
-  expand(targetP, depth);
-  if (argsP && argsP->m_type == SIGNATURE_template_args && argsP->m_startP == substitutionP->m_endP) {
-    expand(argsP, depth);
-    lastP = argsP;
+  expand_as_prefix(substitutionP, depth);
+  if (!with_args) {
+    append("E");
+    return substitutionP;
   }
+  expand(argsP, depth);
   append("E");
-  return lastP;
+  return argsP;
 }
 
 // A substitution that stands for a component of a nested name: an entry that

@@ -131,6 +131,7 @@ TEST(SignatureBuffer, SubstitutionsExpandForTheirContext) {
       {"_ZNSt3foo1fEv", "_ZNSt3fooE", none, same},
       {"_Z1fN2ns3fooINS_1AEEENS1_1BE", none, none, "_Z1fN2ns3fooIN2ns1AEEEN2ns1A1BE"},
       {"_Z1fN2ns3fooINS_1AEEENS_3barE", none, none, "_Z1fN2ns3fooIN2ns1AEEEN2ns3barE"},
+      {"_Z1fN2ns3fooES0_IiE", none, none, "_Z1fN2ns3fooEN2ns3fooIiEE"},
   };
   expect_views(cases, sizeof cases / sizeof cases[0]);
 }
@@ -158,6 +159,7 @@ TEST(SignatureBuffer, WrittenOutNamesDemangleToTheSameEntity) {
       "_ZNKSt8__detail20_Prime_rehash_policy14_M_need_rehashEmmm",
       "_Z1fN2ns3fooINS_1AEEENS1_1BE",
       "_ZN2ns3fooIiE3barES0_IdENS2_3bazE",
+      "_Z1fN2ns3fooES0_IiE",
   };
   Csignature parser;
   for (const char *nameP : names) {
