@@ -512,6 +512,29 @@ void Cpass1::directive_set(char *P) {
   *endP = saved;
 }
 
+// The file name as the compiler wrote it quoted: a backslash takes the next
+// character, or one to three octal digits give a byte. False for a name
+// holding a zero byte.
+static bool unquote_name(const char *P, const char *endP, std::string *nameP) {
+  nameP->clear();
+  while (P < endP) {
+    if (*P != '\\') {
+      nameP->push_back(*P++);
+      continue;
+    }
+    if (++P == endP) return false;
+    if (*P < '0' || *P > '7') {
+      nameP->push_back(*P++);
+      continue;
+    }
+    int byte = 0;
+    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits) byte = byte * 8 + (*P++ - '0');
+    if (byte == 0 || byte > 0xff) return false;
+    nameP->push_back((char)byte);
+  }
+  return true;
+}
+
 void Cpass1::directive_file(char *P) {
   int number;
   P = read_number(skip_blanks(P), &number);
@@ -521,9 +544,9 @@ void Cpass1::directive_file(char *P) {
   // The name ends where the walk ends the quoted text.
   char *endP = close_quote(P);
   if (*endP != '"') return;
-  *endP = 0;
-  Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(P + 1));
-  *endP = '"';
+  std::string name;
+  if (!unquote_name(P + 1, endP, &name)) return;
+  Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(name.c_str()));
   if (!fileP) outofmemory();
   m_files[number] = fileP;
 }

@@ -259,9 +259,33 @@ TEST_F(AsmPass1, FileAndFirstLocPlaceTheFunction) {
   EXPECT_STREQ(functionP->m_fileP->m_nameP, "/src/x.c");
   EXPECT_EQ(functionP->m_lineno, 12);
   EXPECT_EQ(find_function("g_loc", sourceP)->m_fileP, nullptr);
-  EXPECT_NE(Cfile::locate(sourceP, 1), nullptr);
+  ASSERT_NE(Cfile::locate(sourceP, 1), nullptr);
+  EXPECT_STREQ(Cfile::locate(sourceP, 1)->m_nameP, "/inc/a\"b.h");
   // Label statement numbers stay those of the walk after the escaped quote.
   EXPECT_EQ(g_labelsP[0].lineno, 5);
+}
+
+TEST_F(AsmPass1, FileNamesAreUnquoted) {
+  struct {
+    const char *quotedP;
+    const char *nameP;  // null: no file entry
+  } cases[] = {
+      {"\"/s/a\\\\b.c\"", "/s/a\\b.c"},
+      {"\"/s/\\303\\274.c\"", "/s/\303\274.c"},
+      {"\"/s/\\1a.c\"", "/s/\001a.c"},
+      {"\"/s/\\000.c\"", nullptr},
+      {"\"/s/\\400.c\"", nullptr},
+  };
+  for (const auto &c : cases) {
+    Csource *sourceP = read_text(std::string(" .file 1 ") + c.quotedP + "\n");
+    Cfile *fileP = Cfile::locate(sourceP, 1);
+    if (!c.nameP) {
+      EXPECT_EQ(fileP, nullptr) << c.quotedP;
+      continue;
+    }
+    ASSERT_NE(fileP, nullptr) << c.quotedP;
+    EXPECT_STREQ(fileP->m_nameP, c.nameP) << c.quotedP;
+  }
 }
 
 TEST_F(AsmPass1, SectionLinesWithAndWithoutFlags) {
