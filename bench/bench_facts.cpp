@@ -3,8 +3,9 @@
 // references from other sources, static functions of one name in every
 // source, parameters of one common name, addresses, repeated uses), resolves
 // it and writes it to /dev/null, for n = 10^4, 10^5 and 10^6. Each size runs
-// in a fresh child process. Prints the time per entity at each size and its
-// ratio against the smallest size, which must stay below 2.
+// in a fresh child process. Prints the objects made, the time per object
+// (functions, variables, address variables and relations) at each size and
+// its ratio against the smallest size, which must stay below 2.
 #include "directory.h"
 #include "edge.h"
 #include "function.h"
@@ -27,16 +28,25 @@ static double now() {
 
 static const int per_source = 50;
 
-// A quarter of the functions are methods of one class per 40 functions.
+// A quarter of the functions are methods, of one class per 40 functions; every
+// name is distinct.
 static void function_name(char *nameP, size_t size, int at) {
-  if (at % 4)
+  if (at % 4) {
     snprintf(nameP, size, "f%d", at);
-  else
-    snprintf(nameP, size, "_ZN6C%05d1mEi", (at / 40) % 100000);
+    return;
+  }
+  char methodA[16];
+  int lth = snprintf(methodA, sizeof methodA, "m%d", at);
+  snprintf(nameP, size, "_ZN6C%05d%d%sEi", (at / 40) % 100000, lth, methodA);
 }
 
-// Builds and writes the fact base; the seconds it took.
-static double build(int n) {
+struct resultT {
+  double seconds;
+  unsigned long objects;
+};
+
+// Builds and writes the fact base; the seconds it took and the objects made.
+static resultT build(int n) {
   double startAt = now();
   int sources = n / per_source;
   Csource **sourcesPP = new Csource *[sources];
@@ -52,7 +62,6 @@ static double build(int n) {
   for (int at = 0; at < n; ++at) {
     Csource *sourceP = sourcesPP[at / per_source];
     function_name(nameA, sizeof nameA, at);
-    if (at % 4 == 0) snprintf(nameA, sizeof nameA, "_ZN6C%05d1mEi", at % 100000);
     functionsPP[at] = Cfunction::locate(nameA, 0, sourceP);
     snprintf(nameA, sizeof nameA, "v%d", at);
     Cvariable::locate(nameA, 0, sourceP, NULL);
@@ -79,38 +88,61 @@ static double build(int n) {
   Cvariable::resolve(g_show_variables, g_no_function_calls);
   Cfunction::resolve();
   collapse_directories();
-  if (!freopen("/dev/null", "w", stdout)) return -1;
+  resultT result = {-1, 0};
+  if (!freopen("/dev/null", "w", stdout)) return result;
   dump_ta();
   fflush(stdout);
-  return now() - startAt;
+  result.seconds = now() - startAt;
+  result.objects = (unsigned long)Cfunction::g_hash_cnt + Cvariable::g_hash_cnt + Cvariable::g_addr_hash_cnt +
+                   Cedge::g_hash_cnt;
+  return result;
 }
 
-int main() {
+// One build of n in a fresh child process.
+static resultT run_child(int n) {
+  resultT result = {-1, 0};
+  int pipeA[2];
+  if (pipe(pipeA)) return result;
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    result = build(n);
+    if (write(pipeA[1], &result, sizeof result) != sizeof result) _exit(1);
+    _exit(0);
+  }
+  close(pipeA[1]);
+  if (read(pipeA[0], &result, sizeof result) != sizeof result) result.seconds = -1;
+  close(pipeA[0]);
+  waitpid(pid, NULL, 0);
+  return result;
+}
+
+// Optional argument: the number of rounds (3). The sizes take turns in each
+// round, so that a slow spell of the machine does not fall on one size alone,
+// and each size keeps its best time.
+int main(int argc, char **argv) {
   g_show_variables = All_variables;
   g_no_function_calls = 0;
+  int rounds = argc > 1 ? atoi(argv[1]) : 3;
+  if (rounds < 1) rounds = 1;
   const int sizes[] = {10000, 100000, 1000000};
+  const int count = sizeof sizes / sizeof sizes[0];
+  resultT best[count];
+  for (int at = 0; at < count; ++at) best[at].seconds = -1;
+  for (int round = 0; round < rounds; ++round)
+    for (int at = 0; at < count; ++at) {
+      resultT result = run_child(sizes[at]);
+      if (result.seconds < 0 || !result.objects) return 1;
+      if (best[at].seconds < 0 || result.seconds < best[at].seconds) best[at] = result;
+    }
   double base = 0;
   int status = 0;
-  for (int n : sizes) {
-    int pipeA[2];
-    if (pipe(pipeA)) return 1;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      double seconds = build(n);
-      if (write(pipeA[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
-      _exit(0);
-    }
-    close(pipeA[1]);
-    double seconds = -1;
-    if (read(pipeA[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-    close(pipeA[0]);
-    waitpid(pid, NULL, 0);
-    if (seconds < 0) return 1;
-    // Each size holds n functions, n variables (and as many parameters) and n relations of each kind.
-    double per_entity = seconds * 1e9 / (3.0 * n);
+  printf("best of %d rounds\n", rounds);
+  for (int at = 0; at < count; ++at) {
+    double per_entity = best[at].seconds * 1e9 / (double)best[at].objects;
     if (!base) base = per_entity;
-    printf("n=%-8d %8.3f s  %8.1f ns per entity  ratio %.2f\n", n, seconds, per_entity, per_entity / base);
+    printf("n=%-8d %9lu objects %8.3f s  %8.1f ns per entity  ratio %.2f\n", sizes[at], best[at].objects,
+           best[at].seconds, per_entity, per_entity / base);
     if (per_entity / base >= 2) status = 1;
   }
   return status;

@@ -13,8 +13,15 @@
 Cedge *Cedge::g_hash[HASH_BUCKETS];
 unsigned int Cedge::g_hash_cnt = 0;
 
-// Open addressing over the pair, doubled at half load.
-static Cedge **g_pairsPP = NULL;
+// Open addressing over the pair, doubled at half load. Each slot keeps the
+// pair's hash, so that probing and growing touch the edges only on a likely
+// match: at a million edges every edge touched is a cache miss.
+struct pairT {
+  uint32_t hash;
+  Cedge *edgeP;
+};
+
+static pairT *g_pairsP = NULL;
 static uint32_t g_pairs_size = 0;
 
 static uint32_t pair_hash(const Centity *fromP, const Cclassmember *toP) {
@@ -23,24 +30,31 @@ static uint32_t pair_hash(const Centity *fromP, const Cclassmember *toP) {
 }
 
 // The slot of the pair's edge, or the empty slot where it belongs.
-static Cedge **pair_slot(const Centity *fromP, const Cclassmember *toP) {
+static pairT *pair_slot(uint32_t hash, const Centity *fromP, const Cclassmember *toP) {
   uint32_t mask = g_pairs_size - 1;
-  for (uint32_t at = pair_hash(fromP, toP) & mask;; at = (at + 1) & mask) {
-    Cedge *edgeP = g_pairsPP[at];
-    if (!edgeP || (edgeP->m_fromP == fromP && edgeP->m_toP == toP)) return g_pairsPP + at;
+  for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+    pairT *slotP = g_pairsP + at;
+    if (!slotP->edgeP) return slotP;
+    if (slotP->hash == hash && slotP->edgeP->m_fromP == fromP && slotP->edgeP->m_toP == toP) return slotP;
   }
 }
 
+// Pairs are unique, so a moved entry only needs the first empty slot.
 static void grow_pairs() {
-  Cedge **oldPP = g_pairsPP;
+  pairT *oldP = g_pairsP;
   uint32_t old_size = g_pairs_size;
-  if (old_size >= UINT32_MAX / 2 / sizeof(Cedge *)) outofmemory();
+  if (old_size >= UINT32_MAX / 2 / sizeof(pairT)) outofmemory();
   g_pairs_size = old_size ? old_size * 2 : 1024;
-  g_pairsPP = static_cast<Cedge **>(XMALLOC(g_pairs_size * (uint32_t)sizeof(Cedge *)));
-  memset(g_pairsPP, 0, g_pairs_size * sizeof(Cedge *));
-  for (uint32_t at = 0; at < old_size; ++at)
-    if (oldPP[at]) *pair_slot(oldPP[at]->m_fromP, oldPP[at]->m_toP) = oldPP[at];
-  xfree2(&oldPP);
+  g_pairsP = static_cast<pairT *>(XMALLOC(g_pairs_size * (uint32_t)sizeof(pairT)));
+  memset(g_pairsP, 0, g_pairs_size * sizeof(pairT));
+  uint32_t mask = g_pairs_size - 1;
+  for (uint32_t old = 0; old < old_size; ++old) {
+    if (!oldP[old].edgeP) continue;
+    uint32_t at = oldP[old].hash & mask;
+    while (g_pairsP[at].edgeP) at = (at + 1) & mask;
+    g_pairsP[at] = oldP[old];
+  }
+  xfree2(&oldP);
 }
 
 unsigned int Cedge::hash(const Centity *fromP, const Cclassmember *toP) {
@@ -55,13 +69,16 @@ Cedge::Cedge(Centity *fromP, Cclassmember *toP, int lineno, Cfile *fileP)
   g_hash[bucket] = this;
   ++g_hash_cnt;
   if ((g_hash_cnt + 1) * 2 > g_pairs_size) grow_pairs();
-  *pair_slot(fromP, toP) = this;
+  uint32_t value = pair_hash(fromP, toP);
+  pairT *slotP = pair_slot(value, fromP, toP);
+  slotP->hash = value;
+  slotP->edgeP = this;
 }
 
 // The position of the first use stays; later uses only count.
 Cedge *Cedge::locate(Centity *fromP, Cclassmember *toP, int lineno, Cfile *fileP) {
   if (g_pairs_size) {
-    Cedge *edgeP = *pair_slot(fromP, toP);
+    Cedge *edgeP = pair_slot(pair_hash(fromP, toP), fromP, toP)->edgeP;
     if (edgeP) return edgeP;
   }
   return new Cedge(fromP, toP, lineno, fileP);

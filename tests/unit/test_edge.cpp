@@ -7,6 +7,8 @@
 #include "function.h"
 #include "variable.h"
 
+#include <vector>
+
 FACT_TEST(Edge, OnePairIsOneEdge) {
   Centity *sourceP = new Csource(textT("/p/a.c"), NULL);
   Cfile *fileP = new Cfile(sourceP, 1, textT("/p/a.c"));
@@ -126,4 +128,27 @@ FACT_TEST(Edge, AWriteAfterAReadUpdates) {
   writeP->m_flags |= EDGE_update;
   EXPECT_EQ(readP, writeP);
   EXPECT_STREQ("UGV", readP->get_type());
+}
+
+// Past the first sizes of the pair index every pair still finds its own edge.
+FACT_TEST(Edge, ManyPairsAreFoundAgain) {
+  std::vector<Cfunction *> functions;
+  for (int at = 0; at < 80; ++at) {
+    char nameA[16];
+    snprintf(nameA, sizeof nameA, "f%d", at);
+    functions.push_back(Cfunction::locate(nameA, FLAG_no_source, NULL));
+  }
+  std::vector<Cedge *> edges;
+  for (Cfunction *fromP : functions)
+    for (Cfunction *toP : functions) edges.push_back(Cedge::locate(fromP, toP, 0, NULL));
+  EXPECT_EQ(6400u, Cedge::g_hash_cnt);
+  size_t at = 0;
+  for (Cfunction *fromP : functions)
+    for (Cfunction *toP : functions) {
+      Cedge *edgeP = Cedge::locate(fromP, toP, 1, NULL);
+      ASSERT_EQ(edges[at++], edgeP);
+      ASSERT_EQ(fromP, edgeP->m_fromP);
+      ASSERT_EQ(toP, edgeP->m_toP);
+    }
+  EXPECT_EQ(6400u, Cedge::g_hash_cnt);
 }

@@ -207,6 +207,7 @@ FACT_TEST(Function, ResolvePlacesOrphansAndThunks) {
   Cfunction *orphan2P = Cfunction::locate(textT("h"), FLAG_no_source, aP);
   Cfunction *thunkP = Cfunction::locate(textT("_ZThn8_N3foo3barEv"), 0, aP);
   Cfunction *lost_thunkP = Cfunction::locate(textT("_ZThx"), FLAG_no_source, aP);
+  Cfunction *kept_thunkP = Cfunction::locate(textT("_ZThy"), 0, aP);  // no class: keeps its source
   unsigned int sources = Csource::g_cnt;
   Cfunction::resolve();
   EXPECT_EQ(aP, definedP->m_parentP);
@@ -223,6 +224,8 @@ FACT_TEST(Function, ResolvePlacesOrphansAndThunks) {
   EXPECT_STREQ("TH", thunkP->get_type());
   EXPECT_EQ(orphanP->m_parentP, lost_thunkP->m_parentP);
   EXPECT_STREQ("TH", lost_thunkP->get_type());
+  EXPECT_EQ(aP, kept_thunkP->m_parentP);
+  EXPECT_EQ(0, kept_thunkP->m_flags & FLAG_external);
 }
 
 FACT_TEST(Function, ResolveWithoutOrphansMakesNoLibrary) {

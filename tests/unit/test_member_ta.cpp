@@ -33,6 +33,24 @@ bool has_line(const std::string &document, const std::string &line) {
   return ("\n" + document).find("\n" + line + "\n") != std::string::npos;
 }
 
+// What the body writes on standard error (the count warnings).
+template <class F>
+std::string capture_stderr(F body) {
+  fflush(stderr);
+  FILE *fileP = tmpfile();
+  int saved = dup(2);
+  dup2(fileno(fileP), 2);
+  body();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  rewind(fileP);
+  for (int c; (c = getc(fileP)) != EOF;) text += (char)c;
+  fclose(fileP);
+  return text;
+}
+
 void end_of_run() {
   Cvariable::resolve(g_show_variables, g_no_function_calls);
   Cfunction::resolve();
@@ -184,7 +202,8 @@ void mask_body() {
   ++Cedge::locate(fP, to_staticP, 0, NULL)->m_freq;
   ++Cedge::locate(fP, to_fP, 0, NULL)->m_freq;
   end_of_run();
-  std::string document = capture_stdout(dump_ta);
+  std::string document;
+  std::string warnings = capture_stderr([&] { document = capture_stdout(dump_ta); });
   const levelT &row = levels[g_level];
   std::string written;
   for (size_t at = 0; at < made.size(); ++at) {
@@ -198,7 +217,8 @@ void mask_body() {
   EXPECT_EQ(static_written, document.find("$INSTANCE " + id('V', to_staticP)) != std::string::npos) << g_level;
   EXPECT_EQ(!static_written, (to_staticP->m_flags & FLAG_hidden) != 0) << g_level;
   EXPECT_TRUE(has_line(document, "$INSTANCE " + id('V', to_fP) + " FA")) << g_level;
-  // Every relation counted, written or not: no warning, and the base is sound.
+  // Every variable and relation counted, written or not: no warning, and the base is sound.
+  EXPECT_EQ("", warnings) << g_level;
   EXPECT_EQ("", ta_check(document)) << g_level;
 }
 

@@ -351,6 +351,7 @@ const placementT placements[] = {
     {"a.b.c", LOCAL, 0, 0, NULL, "a", false},
     {"g.1", 0, 0, none, NULL, "g.1", false},
     {"e.1", R, 0, 0, ":globals:", "e.1", false},
+    {"m.5", S, none, none, ":globals:", "m.5", false},  // no parent: placed, not cut
 };
 
 FACT_TEST(Variable, ResolvePlacesVariables) {
