@@ -133,8 +133,12 @@ void Cfunction::emit_edges() {
 void Cfunction::emit_attributes() const {
   emit_id();
   fputs(" {", stdout);
-  if (m_demangleP) printf("mangle=\"%s\" ", m_nameP);
-  printf("label=\"%s\" ", m_demangleP ? m_demangleP : m_nameP);
+  if (m_demangleP) {
+    emit_field("mangle", "", m_nameP);
+    putchar(' ');
+  }
+  emit_field("label", "", m_demangleP ? m_demangleP : m_nameP);
+  putchar(' ');
   if (m_vtable != -1) printf("vtable=%d ", m_vtable);
   if (m_fileP) emit_position(m_fileP, m_lineno, this);
   fputs("}\n", stdout);

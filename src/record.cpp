@@ -1,6 +1,7 @@
 // The demangler is called with the same options wherever a record needs a label.
 #include "record.h"
 #include "file.h"
+#include "qel_ta.h"
 
 // The C library declares basename already; libiberty must not again.
 #define HAVE_DECL_BASENAME 1
@@ -16,9 +17,17 @@ static const int path_max = 2048;
 
 char *readable_name(const char *nameP) { return cplus_demangle(nameP, demangle_options); }
 
+void emit_field(const char *nameP, const char *prefixP, const char *textP) {
+  printf("%s=\"%s", nameP, prefixP);
+  emit_escaped(textP);
+  putchar('"');
+}
+
 void emit_label_record(const char *nameP) {
   char *readableP = readable_name(nameP);
-  printf(" {label=\"%s\"}\n", readableP ? readableP : nameP);
+  fputs(" {", stdout);
+  emit_field("label", "", readableP ? readableP : nameP);
+  fputs("}\n", stdout);
   free(readableP);
 }
 
@@ -26,5 +35,6 @@ void emit_position(const Cfile *fileP, int lineno, const Centity *entityP) {
   char pathA[path_max];
   // A path too long for the buffer is cut, and so never taken for the file's.
   bool own = entityP->full_path(pathA, path_max) < path_max && !strcmp(fileP->m_nameP, pathA);
-  printf("file=\"%s\" lineno=%d", own ? "." : fileP->m_nameP, lineno);
+  emit_field("file", "", own ? "." : fileP->m_nameP);
+  printf(" lineno=%d", lineno);
 }

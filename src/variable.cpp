@@ -272,7 +272,11 @@ void Cvariable::emit_attributes() const {
   emit_id();
   fputs(" {", stdout);
   char *readableP = m_nameP[0] == '_' ? readable_name(m_nameP) : NULL;
-  if (readableP) printf("mangle=\"%s\" ", m_nameP);
-  printf("label=\"%s%s\" file=\".\"}\n", (m_flags & FLAG_address) ? "&" : "", readableP ? readableP : m_nameP);
+  if (readableP) {
+    emit_field("mangle", "", m_nameP);
+    putchar(' ');
+  }
+  emit_field("label", (m_flags & FLAG_address) ? "&" : "", readableP ? readableP : m_nameP);
+  fputs(" file=\".\"}\n", stdout);
   free(readableP);
 }

@@ -46,6 +46,8 @@ expect_eq "sources" "$(source_record out | wc -l)" 4
 expect_has "record of b.cpp" out "{label=\"b.cpp\" file=\"./b.cpp\" args=(\"$T/sub\", \"/usr/bin/g++\", \"-o\", \"../b.s\", \"-gdwarf-3\", \"-gstrict-dwarf\", \"-fno-pie\", \"-S\", \"../b.cpp\")}"
 expect_has "record of c.s" out "{label=\"c.s\" file=\"./c.s\" args=(\"$T\", \"/usr/bin/as\", \"--64\", \"-o\", \"c.o\", \"c.s\")}"
 expect_has "escaped name" out "{label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\" args=(\"$T\", \"/usr/bin/gcc\", \"-o\", \"q\\\"uote.s\","
+# The compiler quotes the name in its file lines: unquoted, it is the source's own.
+expect_has "function of the quoted source" out "label=\"q\" file=\".\" lineno=1}"
 
 # A line beginning "reset" hides the functions gathered so far, so the second
 # compile of a.c makes a second function a; every line counts in the numbers.

@@ -87,6 +87,23 @@ FACT_TEST(MemberRecords, Functions) {
   EXPECT_EQ("$INSTANCE " + id('F', fP) + " GF\n", capture_stdout([&] { fP->emit_instance(); }));
 }
 
+// A literal operator's readable name holds double quotes, and a header's path
+// may hold quotes and backslashes: neither may end the record's text.
+FACT_TEST(MemberRecords, TextsAreEscaped) {
+  Csource *sourceP = new Csource(textT("/p/a.cpp"), NULL);
+  Cfunction *literalP = Cfunction::locate(textT("_Zli3_kmy"), 0, sourceP);
+  literalP->m_fileP = new Cfile(sourceP, 1, textT("/p/q\"x\\y.h"));
+  literalP->m_lineno = 2;
+  Cvariable *addressP = Cvariable::locate(textT("_Zli3_kmy"), FLAG_address | FLAG_no_source, sourceP, NULL);
+  EXPECT_EQ(id('F', literalP) +
+                " {mangle=\"_Zli3_kmy\" label=\"operator\\\"\\\" _km(unsigned long long)\" "
+                "file=\"/p/q\\\"x\\\\y.h\" lineno=2}\n",
+            record(literalP));
+  EXPECT_EQ(id('V', addressP) +
+                " {mangle=\"_Zli3_kmy\" label=\"&operator\\\"\\\" _km(unsigned long long)\" file=\".\"}\n",
+            record(addressP));
+}
+
 FACT_TEST(MemberRecords, LibraryFunctionWithAFile) {
   Csource *sourceP = new Csource(textT("/p/a.c"), NULL);
   Cfunction *fP = Cfunction::locate(textT("f"), FLAG_no_source, sourceP);
