@@ -27,11 +27,10 @@ void Cdirectory0::print() const { printf("%s\n", m_nameP ? m_nameP : ""); }
 
 void Cdirectory0::emit_record_head(const char *labelP, const char *file_prefixP) const {
   emit_id();
-  fputs(" {label=\"", stdout);
-  emit_escaped(labelP);
-  printf("\" file=\"%s", file_prefixP);
-  emit_escaped(labelP);
-  putchar('"');
+  fputs(" {", stdout);
+  emit_field("label", "", labelP);
+  putchar(' ');
+  emit_field("file", file_prefixP, labelP);
 }
 
 // Members of an archive follow its path directly, without a separator.

@@ -580,8 +580,8 @@ static int load_tls_offset(char **atPP) {
   if (!lth) return 0;
   char *P = *atPP + lth;
   while (*P && *P != '\n' && *P != ' ' && *P != ',' && *P != '@') ++P;
-  if (!begins(P, "@dtpoff, 0")) return 0;
-  if (!end_line(atPP, P + strlen("@dtpoff, 0"))) return 0;
+  size_t tail = begins(P, "@dtpoff, 0");
+  if (!tail || !end_line(atPP, P + tail)) return 0;
   g_offset += 8;
   return 1;
 }

@@ -528,7 +528,8 @@ static bool unquote_name(const char *P, const char *endP, std::string *nameP) {
       continue;
     }
     int byte = 0;
-    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits) byte = byte * 8 + (*P++ - '0');
+    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits)
+      byte = byte * 8 + (*P++ - '0');
     if (byte == 0 || byte > 0xff) return false;
     nameP->push_back((char)byte);
   }

@@ -298,6 +298,12 @@ void emit_escaped(const char *textP) {
   }
 }
 
+void emit_field(const char *nameP, const char *prefixP, const char *textP) {
+  printf("%s=\"%s", nameP, prefixP);
+  emit_escaped(textP);
+  putchar('"');
+}
+
 void warn_lost(const char *kindP, uint32_t seen, uint32_t created) {
   if (seen != created)
     fprintf(stderr, "** !!Warning!! - Lost %s %d seen but %d created\n", kindP, (int)seen, (int)created);

@@ -19,6 +19,10 @@ bool ta_template_exists();
 // that it can stand between double quotes in a record.
 void emit_escaped(const char *textP);
 
+// Writes NAME="PREFIXTEXT" with the text escaped, so that no label or path
+// can end the record.
+void emit_field(const char *nameP, const char *prefixP, const char *textP);
+
 // The count warning of a walk that saw another number of objects than were created.
 void warn_lost(const char *kindP, uint32_t seen, uint32_t created);
 

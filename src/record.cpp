@@ -17,12 +17,6 @@ static const int path_max = 2048;
 
 char *readable_name(const char *nameP) { return cplus_demangle(nameP, demangle_options); }
 
-void emit_field(const char *nameP, const char *prefixP, const char *textP) {
-  printf("%s=\"%s", nameP, prefixP);
-  emit_escaped(textP);
-  putchar('"');
-}
-
 void emit_label_record(const char *nameP) {
   char *readableP = readable_name(nameP);
   fputs(" {", stdout);

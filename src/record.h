@@ -10,10 +10,6 @@ class Cfile;
 // A malloc'ed readable form of the name, or NULL when it does not demangle.
 char *readable_name(const char *nameP);
 
-// Writes NAME="PREFIX TEXT" with a backslash before each double quote and
-// backslash of the text, so that no label or path can end the record.
-void emit_field(const char *nameP, const char *prefixP, const char *textP);
-
 // Writes " {label=\"...\"}\n" with the readable form of the name, or with the
 // name itself when it does not demangle.
 void emit_label_record(const char *nameP);

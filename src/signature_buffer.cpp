@@ -167,13 +167,9 @@ Csignature_node *Csignature_buffer::expand_as_type(Csignature_node *substitution
   }
   append("N");
   expand_as_prefix(substitutionP, depth);
-  if (!with_args) {
-    append("E");
-    return substitutionP;
-  }
-  expand(argsP, depth);
+  if (with_args) expand(argsP, depth);
   append("E");
-  return argsP;
+  return with_args ? argsP : substitutionP;
 }
 
 // A substitution that stands for a component of a nested name: an entry that

@@ -33,24 +33,6 @@ bool has_line(const std::string &document, const std::string &line) {
   return ("\n" + document).find("\n" + line + "\n") != std::string::npos;
 }
 
-// What the body writes on standard error (the count warnings).
-template <class F>
-std::string capture_stderr(F body) {
-  fflush(stderr);
-  FILE *fileP = tmpfile();
-  int saved = dup(2);
-  dup2(fileno(fileP), 2);
-  body();
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::string text;
-  rewind(fileP);
-  for (int c; (c = getc(fileP)) != EOF;) text += (char)c;
-  fclose(fileP);
-  return text;
-}
-
 void end_of_run() {
   Cvariable::resolve(g_show_variables, g_no_function_calls);
   Cfunction::resolve();
@@ -219,8 +201,9 @@ void mask_body() {
   ++Cedge::locate(fP, to_staticP, 0, NULL)->m_freq;
   ++Cedge::locate(fP, to_fP, 0, NULL)->m_freq;
   end_of_run();
-  std::string document;
-  std::string warnings = capture_stderr([&] { document = capture_stdout(dump_ta); });
+  testing::internal::CaptureStderr();
+  std::string document = capture_stdout(dump_ta);
+  std::string warnings = testing::internal::GetCapturedStderr();
   const levelT &row = levels[g_level];
   std::string written;
   for (size_t at = 0; at < made.size(); ++at) {
