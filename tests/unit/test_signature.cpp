@@ -436,6 +436,12 @@ TEST(Signature, ViewsBeforeAnyParseAreAbsent) {
   EXPECT_EQ(parser.get_function(), nullptr);
 }
 
+std::string repeated(const char *partP, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += partP;
+  return text;
+}
+
 // Hostile input fails cleanly, at once, and the parser serves the next name.
 TEST(Signature, HostileInputFailsCleanly) {
   std::vector<std::string> names = {
@@ -454,6 +460,12 @@ TEST(Signature, HostileInputFailsCleanly) {
       "_Z3foo" + std::string(1, '\xff'),
       "_Z1f" + std::string(60000, 'F') + "v",
       "_ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ",
+      // The new forms nest and count as deep as any other.
+      "_ZN1C" + repeated("CI1N1C", 10000) + "Ev",
+      "_Z1f" + repeated("M1AFvR", 10000) + "E",
+      "_Z1f" + repeated("N1AB1t", 10000),
+      "_ZZ4manyvE1x__99999999999999999999_",
+      "_ZTW" + std::string(SIGNATURE_max_name, 'N') + "1xE",
   };
   Csignature parser;
   for (const std::string &name : names) {
@@ -463,6 +475,14 @@ TEST(Signature, HostileInputFailsCleanly) {
   }
   ASSERT_TRUE(parser.signature("_ZN2ns3fooEv"));
   EXPECT_STREQ(parser.get_classname(), "_ZN2nsE");
+}
+
+// Tags do not nest: a long run of them stays within every bound.
+TEST(Signature, LongRunOfTagsParses) {
+  Csignature parser;
+  std::string name = "_ZN3foo3bar" + repeated("B1a", 10000) + "Ev";
+  ASSERT_TRUE(parser.signature(name.c_str()));
+  EXPECT_STREQ(parser.get_classname(), "_ZN3fooE");
 }
 
 TEST(Signature, NestingBelowTheLimitParses) {
