@@ -93,18 +93,14 @@ void Csignature::mangled_name() {
   }
 }
 
-void Csignature::encoding() {
-  Cnew_node node(this, SIGNATURE_encoding);
-  if (*m_atP == 'G' || *m_atP == 'T') {
-    special_name();
-    return;
-  }
-  name();
-  mark_own_tags(m_nodeP->m_childP);
-  if (*m_atP != '\0' && *m_atP != 'E') bare_function_type();
-}
-
 namespace {
+
+// An entity named in a template argument is written there as it stands.
+bool in_expr_primary(const Csignature_node *nodeP) {
+  for (; nodeP; nodeP = nodeP->m_parentP)
+    if (nodeP->m_type == SIGNATURE_expr_primary) return true;
+  return false;
+}
 
 // The unqualified name that a name gives its entity, or null. Child lists
 // still run newest first while the parse is under way.
@@ -121,6 +117,17 @@ Csignature_node *own_name(Csignature_node *nameP) {
 }
 
 }  // namespace
+
+void Csignature::encoding() {
+  Cnew_node node(this, SIGNATURE_encoding);
+  if (*m_atP == 'G' || *m_atP == 'T') {
+    special_name();
+    return;
+  }
+  name();
+  if (!in_expr_primary(m_nodeP)) mark_own_tags(m_nodeP->m_childP);
+  if (*m_atP != '\0' && *m_atP != 'E') bare_function_type();
+}
 
 // The tags of an entity's own name follow from its type, such as a return
 // type that carries one, and not from its scope: the class and template

@@ -257,6 +257,7 @@ TEST(SignatureBuffer, ViewsOfNewForms) {
       {"_ZTV3FooB3tag", "_ZN3FooB3tagE", none, none},
       {"_ZThn8_N3Foo4nameB5cxx11Ev", "_ZN3Foo4nameE", none, none},
       {"_ZN3Foo1xB3tagE", "_ZN3FooE", none, same},
+      {"_ZN1AIXadL_ZN3Foo4nameB5cxx11EvEEE1fEv", "_ZN1AIXadL_ZN3Foo4nameB5cxx11EvEEEE", none, same},
       // Ref-qualifiers.
       {"_ZNKR3Foo3getEv", "_ZN3FooE", none, same},
       {"_ZNO3Foo4takeEv", "_ZN3FooE", none, same},
