@@ -515,7 +515,7 @@ static bool is_kept_option(const char *wordP)
 // last, so that nothing names an output file. Null when there is no source.
 static char **cpp_words(char *argv[], char **sourcePP)
 {
-  size_t count = 0;
+  size_t count = 1;  // slot 0 is not read: it may be empty
   while (argv[count]) {
     ++count;
   }

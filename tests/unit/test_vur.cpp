@@ -200,11 +200,10 @@ class VurRun : public ::testing::Test {
   }
 
   // vur on the words, after a slot 0 that it does not read.
-  void run(std::vector<std::string> words)
+  void run(std::vector<std::string> words, char *slot0P = NULL)
   {
     std::vector<char *> argv;
-    std::string slot0 = "gcc";
-    argv.push_back(slot0.data());
+    argv.push_back(slot0P);
     for (std::string &word : words) {
       argv.push_back(word.data());
     }
@@ -256,7 +255,8 @@ TEST_F(VurRun, OneOperand)
 {
   write("a.c", "int a(void) { return 1; }\n");
   write("b.c", "int b(void) { return c(); }\n");
-  run({path("a.c"), path("b.c")});
+  std::string compiler = "/usr/bin/gcc";
+  run({path("a.c"), path("b.c")}, compiler.data());
   EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(g_lines.front(), "File " + path("b.c"));
   EXPECT_EQ(facts(), "Function b\nCalls c\n");
@@ -266,6 +266,18 @@ TEST_F(VurRun, OneOperand)
   run({path("b.c"), "-I"});
   EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(facts(), "Function b\nCalls c\n");
+}
+
+// A stand-in preprocessor names its words in a line marker.
+TEST_F(VurRun, PreprocessorWords)
+{
+  write("cpp.sh", "#!/bin/sh\nprintf '# 1 \"%s\"\\nvoid f() {}\\n' \"$*\"\n");
+  ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
+  std::string program = path("cpp.sh");
+  g_vur_cppP = program.c_str();
+  run({"-I", "inc", "-DX", "-O2", "-c", "-o", "x.o", "-U", "Y", "-include", "-Iz", "a.c"});
+  EXPECT_EQ(m_result, 0) << m_stderr;
+  EXPECT_EQ(joined(g_lines), "File a.c\nSource -I inc -DX -U Y -Iz a.c\nLine 1\nFunction f\nEnd of report\n");
 }
 
 TEST_F(VurRun, CppSource)
