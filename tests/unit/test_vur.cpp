@@ -80,6 +80,8 @@ const caseT cases[] = {
     {"numbers before a parenthesis", "void f() { 0x10(a); 1e5(b); 7(c); }", "Line 0\nFunction f\n"},
     {"digit separators", "void f() { x = 1'000'000 + 0xFF'FF; g(x); }",
      "Line 0\nFunction f\nCalls g\n"},
+    {"digit separators in arguments", "void f() { g(1'000, 0x1'F); h(2); }",
+     "Line 0\nFunction f\nCalls g\nCalls h\n"},
     {"character literal prefix", "void f() { c = L'x'; g(u8'y'); }", "Line 0\nFunction f\nCalls g\n"},
     {"pointer and template calls", "void f() { (*fp)(x); t<T>(x); a[1](x); }", "Line 0\nFunction f\n"},
     {"prototypes and declarations at file level", "int f(int);\nextern int g(void);\nint x = h(1);\n",
