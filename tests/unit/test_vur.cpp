@@ -72,6 +72,8 @@ const caseT cases[] = {
      "Line 0\nFunction f\nCalls g\nCalls h\nCalls k\n"},
     {"nested calls after their enclosing call", "void f() { f(g(h(1))); }",
      "Line 0\nFunction f\nCalls f\nCalls g\nCalls h\n"},
+    {"calls among the arguments of a call", "void f() { x = f(a(1), (b)(2), c(g(3)) + d); }",
+     "Line 0\nFunction f\nCalls f\nCalls a\nCalls c\nCalls g\n"},
     {"constructor with initializers", "A::A(int x) : a(x), b(2) { c(); }",
      "Line 0\nFunction A::A\nFunction a\nFunction b\nCalls c\n"},
     {"escaped quote inside a string", "void f() { s = \"a\\\" g(b);\"; }", "Line 0\nFunction f\n"},
@@ -142,6 +144,19 @@ TEST(VurParse, Keywords)
               "Line 1\nFunction f\n")
         << keywordP;
   }
+}
+
+// Calls nested deeply, each reported after the one that encloses it.
+TEST(VurParse, DeepNesting)
+{
+  const int depth = 20000;
+  std::string text = "void g() {";
+  std::string report = "Line 0\nFunction g\n";
+  for (int i = 0; i < depth; ++i) {
+    text += " f" + std::to_string(i) + "(";
+    report += "Calls f" + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(scanned(text + std::string(depth, ')') + "; }"), report);
 }
 
 // Words and file names of any length give their whole line.
