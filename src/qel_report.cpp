@@ -10,6 +10,7 @@
 #include "function.h"
 #include "qelo/qelo.h"
 #include "source.h"
+#include "vur/vur.h"
 
 #include <setjmp.h>
 #include <stdio.h>
@@ -177,5 +178,11 @@ void read_object(char *filenameP, int suffix) {
     read_object_failed = objdumpfile(filenameP, read_object_callback);
     objdump_finalize();
   }
+  read_object_final(filenameP);
+}
+
+void read_vur(char *filenameP, int suffix, char **argv) {
+  read_object_init(suffix);
+  vur(argv, read_object_callback);
   read_object_final(filenameP);
 }

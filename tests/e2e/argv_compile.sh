@@ -61,8 +61,9 @@ expect_has "unknown suffix" err "** Line 0: Unknown suffix dir.d/x"
 printf 'int broken(\n' > bad.c
 "$QEL" -DX -c bad.c > out 2> err
 expect_has "failed compile" err "** Line 0: Failed to compile bad.s"
-expect_eq "no source for a failed compile" "$(source_record out | wc -l)" 0
-expect_has "failed compile passed over" err "** Line 0: Source of bad.s passed over: no source scanner"
+expect_eq "only the scanned source for a failed compile" "$(source_record out | sed 's/^S[^ ]* //')" \
+  '{label="bad.c" file="./bad.c"}'
+expect_lacks "failed compile scanned in full" err "Failed to fully process"
 
 # Every object word reaches the object-file reader; an empty or missing one
 # gives no complete report.

@@ -10,8 +10,8 @@ report_facts.py sources FACTS OBJDUMP_L READELF_S
     (`objdump -dl`) names in its line information, and maybe file symbols
     of READELF_S (`readelf -sW`).
 report_facts.py scan FACTS CALLGRAPH...
-    The functions and calls are those of GCC's call graph (-fcallgraph-info)
-    of the same source with its error mended, the calls that a scan can see.
+    The functions and calls, with their lines, are those of GCC's call graph
+    (-fcallgraph-info) of the same source with its error mended.
 report_facts.py canonical FACTS
     Prints every fact with the identifiers mapped away, sorted: each entity
     is named by its class code and the labels of its containment chain.
@@ -198,29 +198,36 @@ def check_sources(facts, objdump_path, readelf_path):
 
 
 def callgraph(paths):
-    """Nodes and edges of GCC's .ci files: the functions defined in the
-    source, and the calls between named functions."""
-    titles = {}
+    """GCC's call graph (.ci files): the functions defined in the source with
+    their lines, and the calls between them with the line of the first."""
+    names = {}
     defined = set()
-    edges = set()
+    first_call = {}
     for path in paths:
-        text = open(path).read()
-        for m in re.finditer(r'node: \{ title: "([^"]*)" label: "([^"\\]*)', text):
-            titles[m.group(1)] = m.group(2).split("\\n")[0]
-            if "shape : ellipse" not in text[m.start():text.find("}", m.start())]:
-                defined.add(m.group(2).split("\\n")[0])
-        for m in re.finditer(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"', text):
-            edges.add((m.group(1), m.group(2)))
-    calls = {(titles.get(a, a), titles.get(b, b)) for a, b in edges}
+        with open(path) as graph:
+            for line in graph:
+                node = re.match(r'node: \{ title: "([^"]*)" label: "([^"\\]*)\\n[^"]*:(\d+):\d+"( shape)?', line)
+                if node:
+                    names[node.group(1)] = node.group(2)
+                    if not node.group(4):
+                        defined.add("%s:%s" % (node.group(2), node.group(3)))
+                edge = re.match(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)" label: "[^"]*:(\d+):\d+"', line)
+                if edge:
+                    pair = (edge.group(1), edge.group(2))
+                    first_call[pair] = min(first_call.get(pair, 1 << 30), int(edge.group(3)))
+    calls = {"%s -> %s :%d" % (names[a], names[b], line) for (a, b), line in first_call.items()}
     return defined, calls
 
 
 def check_scan(facts, paths):
     problems = []
     defined, calls = callgraph(paths)
-    got_defined = {facts.label(i) for i in facts.functions() if "file" in facts.records.get(i, {})}
+    got_defined = {"%s:%s" % (facts.label(i), facts.records[i]["lineno"])
+                   for i in facts.functions() if "file" in facts.records.get(i, {})}
     compare(problems, "functions", got_defined, defined)
-    compare(problems, "calls", ["%s -> %s" % k for k in facts.calls()], ["%s -> %s" % k for k in calls])
+    got_calls = {"%s -> %s :%s" % (facts.label(caller), facts.label(callee), values.get("lineno"))
+                 for code, caller, callee, values in facts.relations if code.startswith("C")}
+    compare(problems, "calls", got_calls, calls)
     return problems
 
 
