@@ -38,6 +38,7 @@ EOF2
 $convert hand.json > commands 2> err
 expect_eq "left out status" "$?" 1
 expect_eq "left out message" "$(cat err)" "compile_commands.py: left out the entry of 'b.c': a line end in its words"
-expect_eq "compiler found in PATH" "$(cat commands)" "\"$T/src\" \"$(command -v gcc)\" \"-c\" \"a.c\" \"-DGREETING=\\\"x\\\"\""
+gcc=$(command -v gcc)
+expect_eq "compiler found in PATH" "$(cat commands)" "\"$T/src\" \"$gcc\" \"-c\" \"a.c\" \"-DGREETING=\\\"x\\\"\""
 
 finish

@@ -8,11 +8,12 @@ source "$(dirname "$0")/lib/common.bash"
 printf 'int util_add(int a, int b) { return a + b; }\nint util_scale(int a) { return util_add(a, a); }\n' > util.c
 printf 'int util_scale(int);\nint main(void) { return util_scale(2); }\n' > app.c
 printf 'int tail_end(void) { return 1; }\n' > tail.c
-printf 'int l1_b(int x) { return x; }\nint l2_c(int);\nint l1_a(int x) { return l1_b(x) + l2_c(x) + l1_b(1); }\n' > lib1.c
+printf 'int l1_b(int x) { return x; }\nint l2_c(int);\n' > lib1.c
+printf 'int l1_a(int x) { return l1_b(x) + l2_c(x) + l1_b(1); }\n' >> lib1.c
 printf 'int l1_b(int);\nint l2_c(int x) { return l1_b(x) * 2; }\n' > lib2.c
 printf 'int util_add(int, int);\nint bad_sum(int x) { int y = x + ; return util_add(y, 1); }\n' > bad.c
 gcc -m32 -g -c lib1.c -o l1.o && gcc -m32 -g -c lib2.c -o l2.o && ar rc libl.a l1.o l2.o || fail "build the objects"
-python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(bytes(random.randrange(256) for _ in range(4096)))' > random.o
+python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(random.randbytes(4096))' > random.o
 head -c 700 l1.o > truncated.o
 cp l1.o symtab.o && python3 "$QEL_TESTS/e2e/elf_patch.py" symtab.o size .symtab 0x7ffffff0
 

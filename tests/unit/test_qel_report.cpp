@@ -266,7 +266,8 @@ std::string read_objects(const std::vector<std::string> &names, std::vector<int>
 }
 
 bool has_line(const linesT &lines, const std::string &prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) { return !line.compare(0, prefix.size(), prefix); });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string &line) { return !line.compare(0, prefix.size(), prefix); });
 }
 
 // A case of this suite, run in a fresh fact model.
