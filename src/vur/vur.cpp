@@ -221,19 +221,28 @@ static size_t identifier_length(const scanT *s)
   return 0;
 }
 
+static void start_word(scanT *s)
+{
+  s->wordP = s->P;
+  s->word_source = s->source;
+  s->word_lineno = s->lineno;
+  s->word_brackets = s->brackets;
+  s->word_nesting = s->nesting;
+}
+
+// While a word waits for its decision, identifiers and numbers are passed
+// over, but still read as such, so that a digit separator opens no literal.
 static void read_identifier(scanT *s, size_t lth)
 {
-  if (s->end_wordP) {
+  if (s->end_wordP && !s->primed) {
     retreat(s);
     return;
   }
   if (s->reading == READING_none) {
     s->reading = (*s->P >= '0' && *s->P <= '9') ? READING_number : READING_word;
-    s->wordP = s->P;
-    s->word_source = s->source;
-    s->word_lineno = s->lineno;
-    s->word_brackets = s->brackets;
-    s->word_nesting = s->nesting;
+    if (!s->primed) {
+      start_word(s);
+    }
   }
   s->P += lth;
 }
@@ -242,7 +251,7 @@ static void read_identifier(scanT *s, size_t lth)
 // primes it, and that is where they are turned away.
 static void finish_word(scanT *s)
 {
-  if (s->reading == READING_word) {
+  if (s->reading == READING_word && !s->primed) {
     s->end_wordP = s->P;
   }
   s->reading = READING_none;
@@ -401,15 +410,13 @@ static void literal(scanT *s)
 
 static void step(scanT *s)
 {
-  if (!s->primed) {
-    size_t lth = identifier_length(s);
-    if (lth) {
-      read_identifier(s, lth);
-      return;
-    }
-    if (s->reading != READING_none) {
-      finish_word(s);
-    }
+  size_t lth = identifier_length(s);
+  if (lth) {
+    read_identifier(s, lth);
+    return;
+  }
+  if (s->reading != READING_none) {
+    finish_word(s);
   }
   switch (*s->P) {
     case ' ':
@@ -515,7 +522,7 @@ static bool is_kept_option(const char *wordP)
 // last, so that nothing names an output file. Null when there is no source.
 static char **cpp_words(char *argv[], char **sourcePP)
 {
-  size_t count = 0;
+  size_t count = 1;  // slot 0 is not read: it may be empty
   while (argv[count]) {
     ++count;
   }

@@ -80,6 +80,8 @@ const caseT cases[] = {
     {"numbers before a parenthesis", "void f() { 0x10(a); 1e5(b); 7(c); }", "Line 0\nFunction f\n"},
     {"digit separators", "void f() { x = 1'000'000 + 0xFF'FF; g(x); }",
      "Line 0\nFunction f\nCalls g\n"},
+    {"digit separators in arguments", "void f() { g(1'000, 0x1'F); h(2); }",
+     "Line 0\nFunction f\nCalls g\nCalls h\n"},
     {"character literal prefix", "void f() { c = L'x'; g(u8'y'); }", "Line 0\nFunction f\nCalls g\n"},
     {"pointer and template calls", "void f() { (*fp)(x); t<T>(x); a[1](x); }", "Line 0\nFunction f\n"},
     {"prototypes and declarations at file level", "int f(int);\nextern int g(void);\nint x = h(1);\n",
@@ -200,11 +202,10 @@ class VurRun : public ::testing::Test {
   }
 
   // vur on the words, after a slot 0 that it does not read.
-  void run(std::vector<std::string> words)
+  void run(std::vector<std::string> words, char *slot0P = NULL)
   {
     std::vector<char *> argv;
-    std::string slot0 = "gcc";
-    argv.push_back(slot0.data());
+    argv.push_back(slot0P);
     for (std::string &word : words) {
       argv.push_back(word.data());
     }
@@ -256,7 +257,8 @@ TEST_F(VurRun, OneOperand)
 {
   write("a.c", "int a(void) { return 1; }\n");
   write("b.c", "int b(void) { return c(); }\n");
-  run({path("a.c"), path("b.c")});
+  std::string compiler = "/usr/bin/gcc";
+  run({path("a.c"), path("b.c")}, compiler.data());
   EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(g_lines.front(), "File " + path("b.c"));
   EXPECT_EQ(facts(), "Function b\nCalls c\n");
@@ -266,6 +268,18 @@ TEST_F(VurRun, OneOperand)
   run({path("b.c"), "-I"});
   EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(facts(), "Function b\nCalls c\n");
+}
+
+// A stand-in preprocessor names its words in a line marker.
+TEST_F(VurRun, PreprocessorWords)
+{
+  write("cpp.sh", "#!/bin/sh\nprintf '# 1 \"%s\"\\nvoid f() {}\\n' \"$*\"\n");
+  ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
+  std::string program = path("cpp.sh");
+  g_vur_cppP = program.c_str();
+  run({"-I", "inc", "-DX", "-O2", "-c", "-o", "x.o", "-U", "Y", "-include", "-Iz", "a.c"});
+  EXPECT_EQ(m_result, 0) << m_stderr;
+  EXPECT_EQ(joined(g_lines), "File a.c\nSource -I inc -DX -U Y -Iz a.c\nLine 1\nFunction f\nEnd of report\n");
 }
 
 TEST_F(VurRun, CppSource)
