@@ -6,8 +6,9 @@ same OPTIONs (the scanner keeps only -I, -D and -U of them).
 
 Names are compared as qualified names without parameter lists and without
 template arguments (the scanner sees neither); a scanned word matches a GCC
-name when it equals it or is a trailing part of it after "::" (the scanner
-sees only the words written, "get" for n::S::get). A call is the pair of the
+name when its last part is the name's and its other parts stand in the name
+in that order (the scanner sees only the words written: "get" for n::S::get,
+"fmt::detail::f" for fmt::v9::detail::f). A call is the pair of the
 function last reported by a "Function" line and the word of a "Calls" line,
 as the report consumer records it.
 
@@ -138,9 +139,15 @@ def last(name):
 
 
 def matches(word, name):
-    """A word with a leading "::" (as after "C<T>::f") stands for the rest."""
-    word = word[2:] if word.startswith('::') else word
-    return word == name or name.endswith('::' + word)
+    """The word's last part is the name's, and its other parts stand in the
+    name in that order (the source leaves out inline namespaces such as
+    fmt::v9); a leading "::" (as after "C<T>::f") adds none."""
+    parts = word[2:].split('::') if word.startswith('::') else word.split('::')
+    names = name.split('::')
+    if parts[-1] != names[-1]:
+        return False
+    rest = iter(names[:-1])
+    return all(part in rest for part in parts[:-1])
 
 
 def name_class(name):
@@ -231,9 +238,9 @@ def compare(bench, options, source, tally, work):
         elif re.match(r'_[_A-Z]', callee) or callee in ('memcpy', 'memset', 'abort'):
             cls = 'callee added by the compiler or a builtin'
         elif last(callee) in called_tails:
-            cls = 'call reported, under another function'
+            cls = 'call not reported here, the callee elsewhere (template arguments, another function current)'
         else:
-            cls = 'callee never reported as a call (template arguments, implicit calls)'
+            cls = 'callee reported as a call nowhere (template arguments, implicit calls)'
         tally.add('missed pair', cls, '%s -> %s' % (caller, callee))
     callee_tails = {last(c) for c in callees} | set(gcc_tails)
     defined_by_tail = collections.defaultdict(list)

@@ -25,7 +25,8 @@ ssize_t (*g_vur_readP)(int fd, void *bufferP, size_t lth) = read;
 
 enum { INPUT_START = 20000, LINE_START = 256 };
 
-// The preprocessed text, closed by a NUL that only ends it at `pos`.
+// The preprocessed text, closed by a NUL at `pos`; a NUL before it is an
+// ordinary character.
 static SFILE input;
 
 // Words that stand before a parenthesis without naming a function: the
@@ -52,6 +53,26 @@ typedef struct {
 
 enum readingE { READING_none, READING_word, READING_number };
 
+// A '(' met while a word waited for its decision, with the depth before it.
+typedef struct {
+  const char *P;
+  long brackets;
+} markT;
+
+// The wait of the first word of a stretch that ends in one decision: every
+// later word primed inside it waits for the same character, so it jumps
+// there with the depth that a wait of its own would reach, and the scan stays
+// linear.
+typedef struct {
+  markT *marksP;
+  size_t count;
+  size_t alloc;
+  size_t next;  // the first mark that a later word may still prime
+  bool recording;
+  const char *decisionP;  // null until the wait has ended in a decision
+  long decision_brackets;
+} stretchT;
+
 // The state of one scan.
 typedef struct {
   const char *P;
@@ -71,6 +92,7 @@ typedef struct {
   long word_nesting;
   nameT last_source;
   int last_lineno;
+  stretchT stretch;
   SFILE line;
   callbackT callback;
 } scanT;
@@ -298,13 +320,72 @@ static void common(scanT *s)
   retreat(s);
 }
 
+static void record_mark(scanT *s)
+{
+  stretchT *t = &s->stretch;
+  if (!t->recording) {
+    return;
+  }
+  if (t->count == t->alloc) {
+    t->alloc = t->alloc ? t->alloc * 2 : 64;
+    t->marksP = (markT *)xrealloc(t->marksP, t->alloc * sizeof *t->marksP);
+  }
+  t->marksP[t->count].P = s->P;
+  t->marksP[t->count].brackets = s->brackets;
+  ++t->count;
+}
+
+static void note_decision(scanT *s)
+{
+  stretchT *t = &s->stretch;
+  if (s->primed && t->recording) {
+    t->recording = false;
+    t->decisionP = s->P;
+    t->decision_brackets = s->brackets;
+  }
+}
+
+static const markT *find_mark(stretchT *t, const char *P)
+{
+  if (!t->decisionP) {
+    return NULL;
+  }
+  while (t->next < t->count && t->marksP[t->next].P < P) {
+    ++t->next;
+  }
+  return t->next < t->count && t->marksP[t->next].P == P ? &t->marksP[t->next++] : NULL;
+}
+
+// The pending word is followed by the '(' at P; the depth is the one before
+// it.
+static void prime(scanT *s)
+{
+  stretchT *t = &s->stretch;
+  s->primed = true;
+  const markT *markP = find_mark(t, s->P);
+  if (markP) {
+    s->brackets += t->decision_brackets - markP->brackets;
+    s->P = t->decisionP;
+    return;
+  }
+  t->count = t->next = 0;
+  t->recording = true;
+  t->decisionP = NULL;
+  record_mark(s);
+  ++s->brackets;
+  advance(s);
+}
+
 static void open_parenthesis(scanT *s)
 {
-  ++s->brackets;
-  if (s->end_wordP && (s->primed || !is_reserved(s->wordP, s->end_wordP - s->wordP))) {
-    s->primed = true;
+  if (s->primed) {
+    record_mark(s);
+    ++s->brackets;
     advance(s);
+  } else if (s->end_wordP && !is_reserved(s->wordP, s->end_wordP - s->wordP)) {
+    prime(s);
   } else {
+    ++s->brackets;
     default_rule(s);
   }
 }
@@ -450,13 +531,16 @@ static void step(scanT *s)
       default_rule(s);
       return;
     case '{':
+      note_decision(s);
       ++s->nesting;
       common(s);
       return;
     case '}':
+      note_decision(s);
       close_brace(s);
       return;
     case ';':
+      note_decision(s);
       semicolon(s);
       return;
     default:
@@ -484,6 +568,7 @@ static void parse(const char *filenameP, callbackT callback)
   line_append(&s, "End of report", 13);
   send_line(&s);
   free(s.line.buffer);
+  free(s.stretch.marksP);
 }
 
 static void input_start()

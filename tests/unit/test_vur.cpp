@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,8 @@ const caseT cases[] = {
      "Line 0\nFunction f\nCalls g\nCalls h\nCalls k\n"},
     {"nested calls after their enclosing call", "void f() { f(g(h(1))); }",
      "Line 0\nFunction f\nCalls f\nCalls g\nCalls h\n"},
+    {"calls among the arguments of a call", "void f() { x = f(a(1), (b)(2), c(g(3)) + d); }",
+     "Line 0\nFunction f\nCalls f\nCalls a\nCalls c\nCalls g\n"},
     {"constructor with initializers", "A::A(int x) : a(x), b(2) { c(); }",
      "Line 0\nFunction A::A\nFunction a\nFunction b\nCalls c\n"},
     {"escaped quote inside a string", "void f() { s = \"a\\\" g(b);\"; }", "Line 0\nFunction f\n"},
@@ -144,6 +147,19 @@ TEST(VurParse, Keywords)
   }
 }
 
+// Calls nested deeply, each reported after the one that encloses it.
+TEST(VurParse, DeepNesting)
+{
+  const int depth = 20000;
+  std::string text = "void g() {";
+  std::string report = "Line 0\nFunction g\n";
+  for (int i = 0; i < depth; ++i) {
+    text += " f" + std::to_string(i) + "(";
+    report += "Calls f" + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(scanned(text + std::string(depth, ')') + "; }"), report);
+}
+
 // Words and file names of any length give their whole line.
 TEST(VurParse, LongLines)
 {
@@ -154,6 +170,9 @@ TEST(VurParse, LongLines)
   g_lines.clear();
   vur_parse(name.c_str(), "", 0, collect);
   EXPECT_EQ(joined(g_lines), "File " + name + "\nEnd of report\n");
+  g_lines.clear();
+  vur_parse("a\nb.c", "", 0, collect);
+  EXPECT_EQ(joined(g_lines), "File a?b.c\nEnd of report\n");
 }
 
 // No child of the test is left unreaped.
@@ -373,6 +392,29 @@ TEST_F(VurRun, PreprocessorKilled)
   run({path("a.c")});
   EXPECT_EQ(m_result, -1);
   EXPECT_EQ(m_stderr, "cpp did not terminate normally\n");
+  EXPECT_EQ(facts(), "Function f\nCalls g\n");
+  expect_no_child();
+}
+
+void on_alarm(int) {}
+
+// Signals that interrupt the reading and the waiting are ridden out.
+TEST_F(VurRun, Interrupted)
+{
+  write("cpp.sh", "#!/bin/sh\nsleep 0.1\necho 'int f(void) {'\nsleep 0.1\necho 'g(); }'\nexec >&-\nsleep 0.2\n");
+  ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
+  std::string program = path("cpp.sh");
+  g_vur_cppP = program.c_str();
+  struct sigaction action, saved;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_alarm;  // no SA_RESTART: read and waitpid fail with EINTR
+  ASSERT_EQ(sigaction(SIGALRM, &action, &saved), 0);
+  struct itimerval every = {{0, 5000}, {0, 5000}}, off = {{0, 0}, {0, 0}};
+  setitimer(ITIMER_REAL, &every, NULL);
+  run({path("a.c")});
+  setitimer(ITIMER_REAL, &off, NULL);
+  sigaction(SIGALRM, &saved, NULL);
+  EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(facts(), "Function f\nCalls g\n");
   expect_no_child();
 }
