@@ -1,10 +1,8 @@
 // The shared helpers.
 #include "util.h"
-#include "xmalloc.h"
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 void error_exit(int code) {
   fprintf(stderr, "Exit code %d\n", code);
@@ -18,12 +16,4 @@ const char *satou(const char *textP, uint32_t *resultP) {
   for (; *textP >= '0' && *textP <= '9'; ++textP) value = value * 10u + (uint32_t)(*textP - '0');
   *resultP = value;
   return textP;
-}
-
-char *dupstring(const char *textP) {
-  size_t lth = strlen(textP) + 1;
-  if (lth > UINT32_MAX) outofmemory();
-  char *copyP = static_cast<char *>(xmalloc2((uint32_t)lth, __FILE__, __LINE__));
-  memcpy(copyP, textP, lth);
-  return copyP;
 }

@@ -1,5 +1,5 @@
-// Small helpers shared by every unit of qel: the fatal stop, the decimal
-// reader of pass 2 and the guarded string copy.
+// Small helpers shared by every unit of qel: the fatal stop and the decimal
+// reader of pass 2. They allocate nothing, so the allocator can stand on them.
 #ifndef QEL_UTIL_H
 #define QEL_UTIL_H
 
@@ -7,6 +7,5 @@
 
 [[noreturn]] void error_exit(int code);
 const char *satou(const char *textP, uint32_t *resultP);
-char *dupstring(const char *textP);
 
 #endif

@@ -91,3 +91,11 @@ void xfree2(void *variableP) {
   free(headerP);
   *slotP = NULL;
 }
+
+char *dupstring(const char *textP) {
+  size_t lth = strlen(textP) + 1;
+  if (lth > UINT32_MAX) outofmemory();
+  char *copyP = static_cast<char *>(xmalloc2((uint32_t)lth, __FILE__, __LINE__));
+  memcpy(copyP, textP, lth);
+  return copyP;
+}
