@@ -9,6 +9,9 @@
 
 Cclassmember::Cclassmember(const char *nameP) : m_fileP(NULL), m_lineno(0), m_vtable(-1) {
   name(nameP);
+  // Called for its side effect only: find_class creates the class and the
+  // template that it does not find, so they exist as soon as the member does.
+  // What it finds is looked up again where it is needed, and dropped here.
   Cclass *classP;
   Ctemplate *templateP;
   find_class(m_nameP, &classP, &templateP);

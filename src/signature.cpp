@@ -52,9 +52,9 @@ Cnew_node::Cnew_node(Csignature *signatureP, signature_typeE type) : m_signature
   if (signatureP->m_depth >= SIGNATURE_max_depth) signatureP->fail();
   Csignature_node *nodeP = signatureP->get_node();
   Csignature_node *parentP = signatureP->m_nodeP;
-  // The end is set when the node closes. Setting it here as well lets the
-  // compiler read the parse position and the current node as one vector,
-  // which stalls on their fresh stores at every node.
+  // The end is left to the destructor, which sets it when the node closes.
+  // Storing it here as well made the compiler load the parse position and the
+  // current node as one vector, which stalled on their fresh stores.
   nodeP->m_type = type;
   nodeP->m_startP = signatureP->m_atP;
   nodeP->m_parentP = parentP;

@@ -32,7 +32,8 @@ const operatorT operators[] = {
 
 namespace {
 
-const int operator_rows = 52;
+// The rows that the lookup searches: all but the closing one.
+const int operator_rows = (int)(sizeof operators / sizeof operators[0]) - 1;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
