@@ -4,10 +4,10 @@
 #ifndef QEL_CLASSMEMBER_H
 #define QEL_CLASSMEMBER_H
 
+#include "class.h"
 #include "object.h"
+#include "template.h"
 
-class Cclass;
-class Ctemplate;
 class Cfile;
 
 // Buckets of every member and relation table; the written order follows them.
