@@ -4,7 +4,7 @@
 // Substitutions may nest so that a view grows exponentially with the name:
 // a view that would pass its size or work bound is absent.
 #include "signature_buffer.h"
-#include "signature.h"
+#include "signature_node.h"
 #include "xmalloc.h"
 
 #include <assert.h>
