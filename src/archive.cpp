@@ -10,8 +10,7 @@ uint32_t Carchive::g_cnt = 0;
 Carchive::Carchive(char *pathP) : m_nextP(NULL) {
   append_to_list(this, &g_headP, &g_tailP);
   ++g_cnt;
-  m_parentP = Cdirectory::locate(pathP, NULL);
-  name(last_component(pathP));
+  place(pathP, NULL);
 }
 
 void Carchive::emit_id() const { printf("A%p", (const void *)this); }

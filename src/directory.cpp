@@ -2,9 +2,7 @@
 // class D, and folded at the end of the run so that a chain of directories
 // with one child each reads as one directory named by the whole chain.
 #include "directory.h"
-#include "archive.h"
 #include "qel_ta.h"
-#include "source.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -101,20 +99,21 @@ static Cdirectory *as_directory(Centity *entityP) {
   return entityP && entityP->type() == directoryE ? static_cast<Cdirectory *>(entityP) : NULL;
 }
 
+// Sources and archives never change their parent, so the mark made when one
+// is created holds at every fold.
+void Cdirectory0::place(char *pathP, Centity *rootP) {
+  m_parentP = Cdirectory::locate(pathP, rootP);
+  if (Cdirectory *parentP = as_directory(m_parentP)) parentP->m_holds_files = 1;
+  name(last_component(pathP));
+}
+
 static void count_children() {
-  for (Cdirectory *dirP = Cdirectory::g_headP; dirP; dirP = dirP->m_nextP) {
-    dirP->m_child_dir = 0;
-    dirP->m_holds_files = 0;
-  }
+  for (Cdirectory *dirP = Cdirectory::g_headP; dirP; dirP = dirP->m_nextP) dirP->m_child_dir = 0;
   // Only a fold hides a directory, so this leaves out nothing on the one
   // fold of a run.
   for (Cdirectory *dirP = Cdirectory::g_headP; dirP; dirP = dirP->m_nextP)
     if (Cdirectory *parentP = as_directory(dirP->m_parentP))
       if (!(dirP->m_flags & FLAG_hidden)) ++parentP->m_child_dir;
-  for (Csource *sourceP = Csource::g_headP; sourceP; sourceP = sourceP->m_nextP)
-    if (Cdirectory *parentP = as_directory(sourceP->m_parentP)) parentP->m_holds_files = 1;
-  for (Carchive *archiveP = Carchive::g_headP; archiveP; archiveP = archiveP->m_nextP)
-    if (Cdirectory *parentP = as_directory(archiveP->m_parentP)) parentP->m_holds_files = 1;
 }
 
 // The name of a directory folded into its parent.

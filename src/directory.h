@@ -13,6 +13,9 @@ class Cdirectory0 : public Centity {
   int full_path(char *bufferP, int size) const override;
 
  protected:
+  // Takes the directories of the path as parent and its last component as
+  // name, marking a parent directory as one that holds files.
+  void place(char *pathP, Centity *rootP);
   // The identifier and the label and file of a record, which the caller closes.
   void emit_record_head(const char *labelP, const char *file_prefixP) const;
 };
@@ -31,7 +34,7 @@ class Cdirectory : public Cdirectory0 {
  public:
   Cdirectory *m_nextP;
   int m_child_dir;
-  // Set while folding: the directory directly holds a source or an archive.
+  // The directory directly holds a source or an archive: the fold keeps it.
   int m_holds_files;
 
   static Cdirectory *g_headP;

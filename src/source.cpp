@@ -14,8 +14,7 @@ uint32_t Csource::g_cnt = 0;
 Csource::Csource(char *pathP, Centity *rootP) : m_nextP(NULL), m_argsPP(NULL) {
   append_to_list(this, &g_headP, &g_tailP);
   ++g_cnt;
-  m_parentP = Cdirectory::locate(pathP, rootP);
-  name(last_component(pathP));
+  place(pathP, rootP);
 }
 
 void Csource::emit_id() const { printf("S%p", (const void *)this); }
