@@ -29,17 +29,9 @@
 
 #include <stddef.h>
 
-#include "object.h"
+#include "report_line.h"
 
 extern "C" {
-
-// A growing text buffer; buffer holds alloc + 1 bytes so that a closing NUL
-// always fits. The text is not NUL-terminated while it grows.
-typedef struct {
-  char *buffer;
-  size_t pos;
-  size_t alloc;
-} SFILE;
 
 // Called after the message of a fatal condition; must not return.
 typedef void (*fatalT)(void);
