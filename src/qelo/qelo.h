@@ -41,10 +41,9 @@ int objdumpfile(const char *filenameP, callbackT callback);
 int objdump_finalize(void);
 }
 
-// The report stream, exposed for the unit tests: printf-style append at the
-// end of f (returns the characters appended, 0 when the text cannot be
-// formatted), and the delivery of every complete line to the callback of the
-// running report.
+// The report stream's append, exposed for the unit tests: printf-style
+// append at the end of f; returns the characters appended, 0 when the text
+// cannot be formatted.
 int burp(SFILE *f, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif
