@@ -1231,6 +1231,18 @@ int attribute_int(dwarf_nodeT *nodeP, dw_atE name) {
   return attributeP ? (int)attributeP->value.uint32 : -1;
 }
 
+// Whether the parameter list that begins at the '(' ends the plain name: in
+// "f(int)::{lambda(int)#1}::operator()(int) const" the list of f does not,
+// the name is of an entity local to f.
+int ends_the_name(const char *P) {
+  int depth = 0;
+  for (; *P; ++P) {
+    if (*P == '(') ++depth;
+    if (*P == ')' && --depth == 0) break;
+  }
+  return *P && !strstr(P, "::");
+}
+
 // The name with its namespace prefix ("ns::") taken off, or null when it lacks it.
 const char *after_namespace(const char *nameP, const char *namespaceP) {
   size_t lth = strlen(namespaceP);
@@ -1397,7 +1409,7 @@ int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP) {
   if (!P) return 0;
   const char *endP = strchr(P, '(');
   size_t lth = endP ? (size_t)(endP - P) : strlen(P);
-  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0;
+  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
 }
 
 // Every namespace that the plain name can lie in is entered, nested and

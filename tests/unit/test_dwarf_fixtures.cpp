@@ -19,7 +19,7 @@ namespace {
 
 const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
                                  "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
-                                 "key_bare"};
+                                 "key_bare",     "cpp_scopes",   "m32_virtual"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -390,6 +390,8 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
       {"cpp_virtual", "_ZN12_GLOBAL__N_117through_referenceERN3zoo4BirdEi", "bird", "_ZTVN3zoo4BirdE"},
       {"cpp_virtual", "_ZN12_GLOBAL__N_114through_rvalueEON3zoo6AnimalE", "animal", "_ZTVN3zoo6AnimalE"},
       {"cpp_virtual", "_Z7releasePN3zoo6AnimalE", "animalP", "_ZTVN3zoo6AnimalE"},
+      {"m32_virtual", "_ZN12_GLOBAL__N_117through_referenceERN3zoo4BirdEi", "bird", "_ZTVN3zoo4BirdE"},
+      {"m32_virtual", "_Z7releasePN3zoo6AnimalE", "animalP", "_ZTVN3zoo6AnimalE"},
   };
   for (const vtable_caseT &c : cases) {
     loadedT loaded;

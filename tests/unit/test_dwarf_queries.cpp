@@ -25,7 +25,7 @@ std::string code_with_labels(const std::map<int, std::string> &labels) {
 
 struct Cquery_test : ::testing::Test {
   Cpass1_standin m_standin;
-  alignas(16) char m_keys[8][16];
+  alignas(16) char m_keys[32][16];
 
   void load(Cdwarf_builder &builder, const std::string &code = "") {
     m_standin.set_text(builder.text(code));
@@ -231,6 +231,11 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   const caseT cases[] = {
       {"_ZN2ns1gEi", "ns::g(int)", "in_g"},
       {"_ZN2ns1hEi", "ns::h(int)", "in_h"},
+      {"_ZN2ns1gEPFviE", "ns::g(void (*)(std::size_t))", "in_g"},
+      // Entities local to g (a lambda's call operator, a local class's
+      // method) are not g.
+      {"_ZZN2ns1gEiENKUliE_clEi", "ns::g(int)::{lambda(int)#1}::operator()(int) const", "(none)"},
+      {"_ZZN2ns1gEiEN5Local4bumpEi", "ns::g(int)::Local::bump(int)", "(none)"},
       {"_ZN3nsx1gEi", "nsx::g(int)", "(none)"},
       {"_Z1gi", "g(int)", "(none)"},
       {"_ZN2ns5inner1kEi", "ns::inner::k(int)", "in_k"},
