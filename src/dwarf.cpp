@@ -1585,25 +1585,61 @@ dwarf_nodeT *Cdwarf::find_destructor(dwarf_nodeT *classP) {
   return NULL;
 }
 
-// Along the chain of first bases every vtable slot but the destructor's two
-// is named by the method that brought it in, so the destructor's first slot
-// is the lowest that no method of the chain names.
+// Whether the class has a vtable: a virtual method of its own or of a base.
+// The budget bounds the classes visited, however the bases of a hostile
+// file branch.
+int Cdwarf::is_dynamic(dwarf_nodeT *classP, int *budgetP) {
+  if (--*budgetP < 0) return 0;
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag == DW_TAG_subprogram && is_virtual(childP)) return 1;
+    dwarf_nodeT *baseP = childP->tag == DW_TAG_inheritance ? base_class(childP) : NULL;
+    if (baseP && is_dynamic(baseP, budgetP)) return 1;
+  }
+  return 0;
+}
+
+dwarf_nodeT *Cdwarf::base_class(dwarf_nodeT *inheritanceP) {
+  dwarf_attrT *typeP = first_attribute(inheritanceP, DW_AT_type);
+  dwarf_nodeT *baseP = typeP ? find_node(get_uref(&typeP->value), NULL) : NULL;
+  if (baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)) return baseP;
+  return NULL;
+}
+
+// The first base that is not virtual and has a vtable: the class's vtable
+// begins with that base's, slot for slot.
+dwarf_nodeT *Cdwarf::primary_base(dwarf_nodeT *classP) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_inheritance || is_virtual(childP)) continue;
+    dwarf_nodeT *baseP = base_class(childP);
+    int budget = dwarf_max_hops;
+    if (baseP && is_dynamic(baseP, &budget)) return baseP;
+  }
+  return NULL;
+}
+
+// The linkage name of the class's own method at the slot, or null.
+char *Cdwarf::method_at(dwarf_nodeT *classP, unsigned entry) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subprogram) continue;
+    char *signatureP = recover_signature(childP);
+    if (!signatureP) continue;
+    int slot = recover_vtable_elem_location(childP);
+    if (slot != -1 && (unsigned)slot == entry) return signatureP;
+  }
+  return NULL;
+}
+
+// Along the chain of primary bases every vtable slot but the destructor's
+// two is named by the method that brought it in, so the destructor's first
+// slot is the lowest that no method of the chain names.
 int Cdwarf::destructor_slot(dwarf_nodeT *classP) {
   unsigned char named[max_inferred_slots] = {0};
-  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops) {
-    dwarf_nodeT *baseP = NULL;
+  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops, classP = primary_base(classP)) {
     for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
-      if (childP->tag == DW_TAG_inheritance && !baseP) {
-        dwarf_attrT *typeP = first_attribute(childP, DW_AT_type);
-        baseP = typeP && !is_virtual(childP) ? find_node(get_uref(&typeP->value), NULL) : NULL;
-      }
       if (childP->tag != DW_TAG_subprogram) continue;
       int slot = recover_vtable_elem_location(childP);
       if (slot >= 0 && slot < max_inferred_slots) named[slot] = 1;
     }
-    classP = baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)
-                 ? baseP
-                 : NULL;
   }
   for (int slot = 0; slot + 1 < max_inferred_slots; ++slot)
     if (!named[slot]) return slot;
@@ -1628,12 +1664,11 @@ char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
   dwarf_nodeT *classP = find_class(locationP->typeinfo, &levels);
   if (!classP || levels != 1 || !recover_name(classP, NULL)) return NULL;
   unsigned entry = offset / m_header.address_size;
-  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
-    if (childP->tag != DW_TAG_subprogram) continue;
-    char *signatureP = recover_signature(childP);
-    if (!signatureP) continue;
-    int slot = recover_vtable_elem_location(childP);
-    if (slot != -1 && (unsigned)slot == entry) return signatureP;
+  // A slot that the class does not declare again holds what its primary base has there.
+  dwarf_nodeT *scopeP = classP;
+  for (int hops = 0; scopeP && hops < dwarf_max_hops; ++hops, scopeP = primary_base(scopeP)) {
+    char *signatureP = method_at(scopeP, entry);
+    if (signatureP) return signatureP;
   }
   dwarf_nodeT *destructorP = find_destructor(classP);
   int slot = destructorP ? destructor_slot(classP) : -1;

@@ -439,6 +439,10 @@ class Cdwarf {
   int matches_plain_name(dwarf_nodeT *nodeP, const char *plainP);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
+  int is_dynamic(dwarf_nodeT *classP, int *budgetP);
+  dwarf_nodeT *base_class(dwarf_nodeT *inheritanceP);
+  dwarf_nodeT *primary_base(dwarf_nodeT *classP);
+  char *method_at(dwarf_nodeT *classP, unsigned entry);
   int destructor_slot(dwarf_nodeT *classP);
   char *destructor_name(const char *signatureP, char variant);
 };

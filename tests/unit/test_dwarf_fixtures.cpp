@@ -352,19 +352,27 @@ int operand_lineno(const Cpass1_standin &standin, const std::string &function, c
 
 // The class's own methods with a slot, by readelf; its virtual destructor,
 // declared by its unified D4 name, stands in the vtable as D1 and D0.
-std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie) {
+std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie, bool destructor = true) {
   std::map<std::string, bool> methods;
   for (int child : readelf.m_dies[classDie].children) {
     if (readelf.m_dies[child].tag != "subprogram") continue;
     std::string linkage = readelf.linkage(child);
     if (readelf.attribute(child, "vtable_elem_location")) methods[linkage] = true;
     size_t lth = linkage.size();
-    if (readelf.attribute(child, "virtuality") && lth > 4 && linkage.compare(lth - 4, 4, "D4Ev") == 0) {
+    if (destructor && readelf.attribute(child, "virtuality") && lth > 4 &&
+        linkage.compare(lth - 4, 4, "D4Ev") == 0) {
       methods[linkage.substr(0, lth - 3) + "1Ev"] = true;
       methods[linkage.substr(0, lth - 3) + "0Ev"] = true;
     }
   }
   return methods;
+}
+
+// The class of the first inheritance entry, by readelf, or -1.
+int first_base(const Creadelf &readelf, int classDie) {
+  for (int child : readelf.m_dies[classDie].children)
+    if (readelf.m_dies[child].tag == "inheritance") return readelf.reference(child, "type");
+  return -1;
 }
 
 // A parameter's record in a function, asked at its first use.
@@ -405,6 +413,9 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
     while (loaded.readelf.m_dies[die].tag != "class_type" && loaded.readelf.m_dies[die].tag != "structure_type")
       die = loaded.readelf.reference(die, "type");
     std::map<std::string, bool> methods = slotted_methods(loaded.readelf, die);
+    // Slots that the class does not declare again hold its first base's.
+    for (int base = first_base(loaded.readelf, die); base >= 0; base = first_base(loaded.readelf, base))
+      for (auto &method : slotted_methods(loaded.readelf, base, false)) methods.insert(method);
     std::vector<std::string> entries = vtable_entries(loaded.standin, c.vtableP);
     ASSERT_GE(entries.size(), 4u) << c.vtableP;
     int found = 0;

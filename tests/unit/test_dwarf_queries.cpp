@@ -431,8 +431,9 @@ void add_method(Cdwarf_builder &b, int classP, const char *nameP, const char *li
 
 // GCC 12 declares a virtual destructor by its unified D4 name, virtual and
 // without a slot; the vtable holds D1 and D0 in the two slots that no method
-// of the chain of first bases names.
-TEST_F(Cquery_test, VirtualDestructorSlots) {
+// of the chain of primary bases names. A slot that a class does not declare
+// again holds its primary base's method.
+TEST_F(Cquery_test, DestructorsAndInheritedSlots) {
   Cdwarf_builder b;
   int baseP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Base");
   add_method(b, baseP, "f", "_ZN4Base1fEv", 0);
@@ -449,11 +450,20 @@ TEST_F(Cquery_test, VirtualDestructorSlots) {
   add_method(b, plainP, "k", "_ZN5Plain1kEv", 2);
   int fakeP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Fake");
   add_method(b, fakeP, "fooD4", "_ZN4Fake5fooD4Ev", -1);
+  // The primary base is the first one that is not virtual and has a vtable.
+  int emptyP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Empty");
+  int secondP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Second");
+  b.ref(b.add(secondP, DW_TAG_inheritance), DW_AT_type, emptyP);
+  b.ref(b.add(secondP, DW_TAG_inheritance), DW_AT_type, baseP);
+  int virtualP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Virtual");
+  int inheritanceP = b.add(virtualP, DW_TAG_inheritance);
+  b.ref(inheritanceP, DW_AT_type, baseP);
+  b.data(inheritanceP, DW_AT_virtuality, DW_FORM_data1, 1);
   int useP = b.add(0, DW_TAG_subprogram);
   b.string(useP, DW_AT_name, "use");
   b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
   int offset = -8;
-  for (int classP : {baseP, derivedP, plainP, fakeP}) {
+  for (int classP : {baseP, derivedP, plainP, fakeP, secondP, virtualP}) {
     int variableP = b.add(useP, DW_TAG_variable);
     b.ref(variableP, DW_AT_type, b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, classP));
     b.fbreg(variableP, offset);
@@ -467,10 +477,11 @@ TEST_F(Cquery_test, VirtualDestructorSlots) {
   };
   const caseT cases[] = {
       {-8, 0, "_ZN4Base1fEv"},     {-8, 8, "_ZN4BaseD1Ev"},     {-8, 16, "_ZN4BaseD0Ev"},
-      {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, NULL},
+      {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, "_ZN4Base1fEv"},
       {-16, 8, "_ZN7DerivedD1Ev"}, {-16, 16, "_ZN7DerivedD0Ev"}, {-16, 24, "_ZN7Derived1gEi"},
       {-16, 32, "_ZN7Derived1hEv"}, {-24, 0, NULL},              {-24, 8, NULL},
-      {-32, 0, NULL},              {-32, 8, NULL},
+      {-32, 0, NULL},              {-32, 8, NULL},              {-40, 0, "_ZN4Base1fEv"},
+      {-40, 24, "_ZN4Base1gEi"},   {-48, 0, NULL},
   };
   for (const caseT &c : cases) {
     locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
