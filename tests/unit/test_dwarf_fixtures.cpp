@@ -435,6 +435,41 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
   }
 }
 
+// Every function entry of every vtable that a fixture emits, asked through
+// a pointer to its class: the answer is the entry itself, destructors and
+// inherited methods included.
+TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
+  int asked = 0;
+  for (const char *stemP : fixtures) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    const Creadelf &readelf = loaded.readelf;
+    for (const labelT &label : loaded.standin.m_labels) {
+      if (!label.labelP || strncmp(label.labelP, "_ZTV", 4) != 0) continue;
+      std::string vtable(label.labelP, (size_t)label.label_lth);
+      // "vtable for " and the class as the demangler writes it.
+      std::string name = without_parameters(vtable).substr(11);
+      int pointer = -1;
+      for (size_t i = 0; i < readelf.m_dies.size() && pointer < 0; ++i) {
+        int target = readelf.m_dies[i].tag == "pointer_type" ? readelf.reference((int)i, "type") : -1;
+        if (target >= 0 && !readelf.attribute(target, "declaration") && readelf.qualified(target) == name)
+          pointer = (int)i;
+      }
+      ASSERT_GE(pointer, 0) << stemP << ": no pointer to " << name;
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset};
+      std::vector<std::string> entries = vtable_entries(loaded.standin, vtable);
+      // The primary vtable ends where a secondary one's offset or typeinfo begins.
+      for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&
+                         entries[k].compare(0, 4, "_ZTI") != 0;
+           ++k, ++asked) {
+        const char *answerP = g_dwarf.resolve_vfunction(&location, (unsigned)(k * g_dwarf.m_header.address_size));
+        EXPECT_STREQ(answerP ? answerP : "(none)", entries[k].c_str()) << stemP << " " << vtable << " slot " << k;
+      }
+    }
+  }
+  EXPECT_GE(asked, 30);
+}
+
 // A unit that does not define a class's key function writes no vtable for
 // it; with -femit-class-debug-always it still declares the class's members,
 // so every slot is answered as readelf gives it, and the destructor's two
