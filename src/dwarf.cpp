@@ -1231,6 +1231,10 @@ int attribute_int(dwarf_nodeT *nodeP, dw_atE name) {
   return attributeP ? (int)attributeP->value.uint32 : -1;
 }
 
+int is_class_scope(dw_tagE tag) {
+  return tag == DW_TAG_class_type || tag == DW_TAG_structure_type || tag == DW_TAG_union_type;
+}
+
 // Whether the parameter list that begins at the '(' ends the plain name: in
 // "f(int)::{lambda(int)#1}::operator()(int) const" the list of f does not,
 // the name is of an entity local to f.
@@ -1375,11 +1379,12 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
   }
 }
 
-// The plain name with the namespaces that enclose the entry at the offset
-// taken off, outermost first; null when the name lies in other namespaces.
-// Other scopes (classes) are left in the name: their members match by
-// linkage name.
-const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
+// The plain name with the scopes that enclose the entry at the offset taken
+// off, outermost first; null when the name lies in other scopes. Classes are
+// taken off only when asked, else a class on the way gives null: a member
+// that has a linkage name matches by it alone, so that overloaded methods
+// keep their own records.
+const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) {
   const char *P = plainP;
   for (dwarf_nodeT *nodeP = m_nodeP; nodeP && P;) {
     dwarf_nodeT *childP = nodeP->first_childP;
@@ -1387,7 +1392,12 @@ const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
     while (childP->next_siblingP && childP->next_siblingP->offset <= offset)
       childP = childP->next_siblingP;
     if (childP->offset == offset) return P;
-    if (childP->tag == DW_TAG_namespace) P = after_namespace(P, namespace_name(childP));
+    if (childP->tag == DW_TAG_namespace) {
+      P = after_namespace(P, namespace_name(childP));
+    } else if (is_class_scope(childP->tag)) {
+      const char *nameP = classes ? recover_name(childP, NULL) : NULL;
+      P = nameP ? after_namespace(P, nameP) : NULL;
+    }
     nodeP = childP;
   }
   return P;
@@ -1399,13 +1409,15 @@ const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
   return nameP ? nameP : "(anonymous namespace)";
 }
 
-int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP) {
+// GCC 12 writes no linkage name for what has internal linkage: the members of
+// classes in unnamed namespaces among them, which then match by their scopes.
+int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP, int has_linkage) {
   dwarf_nodeT *holderP = NULL;
   dwarf_attrT *attributeP = recover_attribute(nodeP, is_name, NULL, &holderP);
   char *nameP = attributeP ? get_attribute_string(attributeP) : NULL;
   // Most entries are told apart by their name alone, before any scope walk.
   if (!nameP || !strstr(plainP, nameP)) return 0;
-  const char *P = after_scopes(holderP->offset, plainP);
+  const char *P = after_scopes(holderP->offset, plainP, !has_linkage);
   if (!P) return 0;
   const char *endP = strchr(P, '(');
   size_t lth = endP ? (size_t)(endP - P) : strlen(P);
@@ -1429,7 +1441,7 @@ void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, in
     if (declarationP && declarationP->value.uint64) continue;
     char *signatureP = recover_signature(childP);
     int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP) match = matches_plain_name(childP, plainP);
+    if (!match && plainP) match = matches_plain_name(childP, plainP, signatureP != NULL);
     if (!match) continue;
     dwarf_attrT *frameP = load ? recover_frame_base(childP) : NULL;
     if (frameP) m_frame_base = get_frame_base(frameP);

@@ -215,6 +215,21 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   b.ref(aP, DW_AT_specification, aDeclarationP);
   b.block(aP, DW_AT_frame_base, {DW_OP_reg6});
   b.fbreg(b.string(b.add(aP, DW_TAG_formal_parameter), DW_AT_name, "in_a"), -20);
+  // Members match through their class only when they have no linkage name.
+  int hiddenP = b.string(b.add(anonymousP, DW_TAG_structure_type), DW_AT_name, "Hidden");
+  int plusDeclarationP = b.string(b.add(hiddenP, DW_TAG_subprogram), DW_AT_name, "plus");
+  b.data(plusDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  int classP = b.string(b.add(nsP, DW_TAG_class_type), DW_AT_name, "C");
+  int methodDeclarationP = b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m");
+  b.strp(methodDeclarationP, DW_AT_signature, "_ZN2ns1C1mEi");
+  b.data(methodDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  for (int declarationP : {plusDeclarationP, methodDeclarationP}) {
+    int definitionP = b.add(0, DW_TAG_subprogram);
+    b.ref(definitionP, DW_AT_specification, declarationP);
+    b.block(definitionP, DW_AT_frame_base, {DW_OP_reg6});
+    b.fbreg(b.string(b.add(definitionP, DW_TAG_formal_parameter), DW_AT_name,
+                     declarationP == plusDeclarationP ? "in_plus" : "in_m_int"), -20);
+  }
   int hDeclarationP = b.add(nsP, DW_TAG_subprogram);
   b.string(hDeclarationP, DW_AT_name, "h");
   b.data(hDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
@@ -245,6 +260,10 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
       {"_Z1av", "a()", "(none)"},
       {"_ZN12_GLOBAL__N_12ns1mEv", "(anonymous namespace)::ns::m()", "in_m"},
       {"_ZN2ns1mEv", "ns::m()", "(none)"},
+      {"_ZN12_GLOBAL__N_16Hidden4plusEi", "(anonymous namespace)::Hidden::plus(int)", "in_plus"},
+      {"_ZN12_GLOBAL__N_16Hidden4plusEi", "Hidden::plus(int)", "(none)"},
+      {"_ZN2ns1C1mEi", "ns::C::m(int)", "in_m_int"},
+      {"_ZN2ns1C1mEd", "ns::C::m(double)", "(none)"},
   };
   int n = 0;
   for (const caseT &c : cases)
