@@ -72,4 +72,10 @@ void read_asm(int fd, Csource *sourceP);
 void read_object(char *filenameP, int suffix);
 void read_vur(char *filenameP, int suffix, char **argv);
 
+// The consumer of report lines that read_object and read_vur run: one report
+// from read_object_init to read_object_final, one line per callback.
+void read_object_init(int suffix);
+void read_object_final(char *filenameP);
+void read_object_callback(int lth, char *inputP);
+
 #endif

@@ -29,6 +29,8 @@ enum { SFILE_START = 120 };
 static SFILE output;
 static callbackT g_callback;
 static int exit_status;
+// The error status of the path in progress alone.
+static int file_status;
 static fatalT g_host_fatal;
 
 static asymbol **syms;
@@ -174,10 +176,32 @@ static void flush_burp(SFILE *f)
   f->pos = 0;
 }
 
+static void set_error_status()
+{
+  exit_status = file_status = 1;
+}
+
 static void nonfatal(const char *msg)
 {
   bfd_nonfatal(msg);
-  exit_status = 1;
+  set_error_status();
+}
+
+// A name that holds a line end would split its report line and could pass
+// lines of its own to the consumer; it is reported with '?' in place of each
+// line end. The copy lives until the next name that needs one.
+static const char *one_line(const char *nameP)
+{
+  static char *copyP;
+  if (!strchr(nameP, '\n')) {
+    return nameP;
+  }
+  free(copyP);
+  copyP = xstrdup(nameP);
+  for (char *p = copyP; (p = strchr(p, '\n'));) {
+    *p = '?';
+  }
+  return copyP;
 }
 
 static void close_bfd(bfd **abfdPP)
@@ -224,7 +248,7 @@ static void reader_fatal()
   close_bfd(&g_previousP);
   close_bfd(&g_fileP);
   sfile_close(&output);
-  exit_status = 1;
+  set_error_status();
   g_host_fatal();
 }
 
@@ -261,7 +285,7 @@ static void dump_bfd(bfd *abfd)
 {
   burp(&output, "\n");
   flush_burp(&output);
-  burp(&output, "File %s\n", bfd_get_filename(abfd));
+  burp(&output, "File %s\n", one_line(bfd_get_filename(abfd)));
   flush_burp(&output);
   burp(&output, "Format %s\n", bfd_get_target(abfd));
   flush_burp(&output);
@@ -315,7 +339,7 @@ static void display_bfd(bfd *abfd)
 
 static void dump_archive(bfd *archiveP)
 {
-  burp(&output, "Archive %s\n", bfd_get_filename(archiveP));
+  burp(&output, "Archive %s\n", one_line(bfd_get_filename(archiveP)));
   flush_burp(&output);
   for (;;) {
     bfd_set_error(bfd_error_no_error);
@@ -348,23 +372,24 @@ extern "C" void objdump_init(char *programP, fatalT fatalP)
   set_default_bfd_target();
 }
 
-extern "C" void objdumpfile(const char *filenameP, callbackT callback)
+extern "C" int objdumpfile(const char *filenameP, callbackT callback)
 {
   g_callback = callback;
+  file_status = 0;
   if (get_file_size(filenameP) < 1) {
-    return;
+    return 0;
   }
   g_fileP = bfd_openr(filenameP, NULL);
   if (!g_fileP) {
     nonfatal(filenameP);
-    return;
+    return file_status;
   }
   sfile_open(&output);
   if (bfd_check_format(g_fileP, bfd_archive)) {
     dump_archive(g_fileP);
   } else {
     if (bfd_check_format(g_fileP, bfd_core)) {
-      burp(&output, "Core %s\n", bfd_get_filename(g_fileP));
+      burp(&output, "Core %s\n", one_line(bfd_get_filename(g_fileP)));
       flush_burp(&output);
     }
     display_bfd(g_fileP);
@@ -373,6 +398,7 @@ extern "C" void objdumpfile(const char *filenameP, callbackT callback)
   burp(&output, "End of report\n");
   flush_burp(&output);
   sfile_close(&output);
+  return file_status;
 }
 
 extern "C" int objdump_finalize(void)
@@ -578,7 +604,7 @@ static void objdump_print_value(bfd_vma vma, struct disassemble_info *info, bool
 
 static void objdump_print_symname(struct disassemble_info *info, asymbol *sym)
 {
-  info->fprintf_func(info->stream, "%s", name_of(sym));
+  info->fprintf_func(info->stream, "%s", one_line(name_of(sym)));
 }
 
 static void print_distance(bfd_vma base, bfd_vma vma, struct disassemble_info *info)
@@ -602,7 +628,7 @@ static void objdump_print_addr_with_sym(asection *sec, asymbol *sym, bfd_vma vma
     info->fprintf_func(info->stream, ">");
     print_distance(bfd_asymbol_value(sym), vma, info);
   } else {
-    info->fprintf_func(info->stream, " {%s", bfd_section_name(sec));
+    info->fprintf_func(info->stream, " {%s", one_line(bfd_section_name(sec)));
     print_distance(sec->vma, vma, info);
     info->fprintf_func(info->stream, "}");
   }
@@ -652,7 +678,7 @@ static void show_line(bfd *abfd, asection *section, bfd_vma offset)
     return;
   }
   if (fileP && *fileP && (!prev_source || strcmp(fileP, prev_source) != 0)) {
-    burp(&output, "Source %s\n", fileP);
+    burp(&output, "Source %s\n", one_line(fileP));
     flush_burp(&output);
     free(prev_source);
     prev_source = xstrdup(fileP);
@@ -847,7 +873,7 @@ static bool read_contents(bfd *abfd, asection *section, bfd_size_type size)
     g_contentsP = NULL;
   }
   non_fatal("%s: section %s: %s", bfd_get_filename(abfd), bfd_section_name(section), bfd_errmsg(bfd_get_error()));
-  exit_status = 1;
+  set_error_status();
   return false;
 }
 
@@ -914,7 +940,7 @@ static void disassemble_section(bfd *abfd, asection *section, void *infoP)
   info->section = section;
   bfd_vma stop = size / info->octets_per_byte;
 
-  burp(&output, "Disassembly of section %s\n", bfd_section_name(section));
+  burp(&output, "Disassembly of section %s\n", one_line(bfd_section_name(section)));
   flush_burp(&output);
 
   long place = 0;
@@ -982,7 +1008,7 @@ static void disassemble_data(bfd *abfd)
   if (!g_aux.disassemble_fn) {
     // The message ends with a newline of its own, so an empty line follows it.
     non_fatal("Can't disassemble for architecture %s\n", bfd_printable_arch_mach(bfd_get_arch(abfd), 0));
-    exit_status = 1;
+    set_error_status();
     release_listing();
     return;
   }

@@ -5,7 +5,12 @@
 //
 // Calling order: objdump_init, then objdumpfile per path, then
 // objdump_finalize. objdump_init may run again between paths; the error
-// status that objdump_finalize returns is never reset.
+// status that objdump_finalize returns is never reset, while objdumpfile
+// returns that of its own path (1 when this path met an error, else 0), so a
+// host can judge each file by itself.
+//
+// A line end inside a name (a path, a member, section, symbol or source file
+// name) is reported as '?', so that every report line is one line.
 //
 // Fatal end (an unreadable symbol table or relocation table, a refused default
 // target): the message goes to standard error, then
@@ -40,7 +45,7 @@ typedef struct {
 typedef void (*fatalT)(void);
 
 void objdump_init(char *programP, fatalT fatalP = NULL);
-void objdumpfile(const char *filenameP, callbackT callback);
+int objdumpfile(const char *filenameP, callbackT callback);
 int objdump_finalize(void);
 }
 

@@ -61,16 +61,21 @@ expect_has "unknown suffix" err "** Line 0: Unknown suffix dir.d/x"
 printf 'int broken(\n' > bad.c
 "$QEL" -DX -c bad.c > out 2> err
 expect_has "failed compile" err "** Line 0: Failed to compile bad.s"
-expect_eq "no source for a failed compile" "$(source_record out | wc -l)" 0
-expect_has "failed compile passed over" err "** Line 0: Source of bad.s passed over: no source scanner"
+expect_eq "only the scanned source for a failed compile" "$(source_record out | sed 's/^S[^ ]* //')" \
+  '{label="bad.c" file="./bad.c"}'
+expect_lacks "failed compile scanned in full" err "Failed to fully process"
 
-# Until the object-file reader is part of the program, its files are passed over.
+# Every object word reaches the object-file reader; an empty or missing one
+# gives no complete report.
 : > x.o
 "$QEL" --QEL_IGNORE= -c x.o prog lib.a libq.so > out 2> err
-expect_eq "objects status" "$?" 0
-expect_eq "objects passed over" "$(cat err)" "** Line 0: x.o passed over: no object-file reader
-** Line 0: prog passed over: no object-file reader
-** Line 0: lib.a passed over: no object-file reader
-** Line 0: libq.so passed over: no object-file reader"
+expect_eq "objects status" "$?" 1
+expect_eq "objects not fully processed" "$(cat err)" "** Line 0: Failed to fully process x.o
+$QEL: 'prog': No such file
+** Line 0: Failed to fully process prog
+$QEL: 'lib.a': No such file
+** Line 0: Failed to fully process lib.a
+$QEL: 'libq.so': No such file
+** Line 0: Failed to fully process libq.so"
 
 finish

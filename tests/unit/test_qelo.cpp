@@ -459,3 +459,18 @@ TEST_F(Reader, ErrorStatusStaysOnceSet)
   report(path("calls32.o"));
   EXPECT_EQ(objdump_finalize(), 1);
 }
+
+TEST_F(Reader, EachPathReturnsItsOwnStatus)
+{
+  static const struct {
+    const char *nameP;
+    int status;
+  } cases[] = {
+    {"text.txt", 1}, {"calls32.o", 0}, {"both.a", 0}, {"missing.o", 0}, {"dir", 0}, {"text.txt", 1}, {"empty.o", 0},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto &c : cases) {
+    EXPECT_EQ(objdumpfile(path(c.nameP).c_str(), collect), c.status) << c.nameP;
+  }
+  testing::internal::GetCapturedStderr();
+}

@@ -1,0 +1,54 @@
+# A source whose compile fails is scanned instead, in argv and in stdin mode:
+# its functions and calls, with their lines, are those of GCC's call graph of
+# the same source with its error mended, and the scan sees the command's
+# include and define options.
+source "$(dirname "$0")/lib/common.bash"
+
+mkdir inc mended
+printf 'int helper(int);\n' > inc/helper.h
+cat > bad.c <<'EOF'
+#include "helper.h"
+static int twice(int x)
+{
+  return helper(x) * 2;
+}
+#ifdef USE_EXTRA
+int extra(void)
+{
+  return twice(3);
+}
+#endif
+int broken(int x)
+{
+  int y = x + ;
+  return twice(y) + helper(y);
+}
+int main(void)
+{
+  return broken(1) + twice(2) + broken(3);
+}
+EOF
+sed 's/x + ;/x + 1;/' bad.c > mended/bad.c
+(cd mended && gcc -c -I../inc -DUSE_EXTRA -fcallgraph-info bad.c) || fail "mended source does not compile"
+
+check() {  # name
+  expect_has "$1: compiler diagnostics" err "bad.c:14:15: error: expected expression before"
+  python3 "$QEL_TESTS/e2e/report_facts.py" scan out mended/bad.ci > problems || fail "$1: $(head -5 problems)"
+  python3 "$QEL_TESTS/ta_check.py" out > faults || fail "$1 structure: $(head -5 faults)"
+}
+
+"$QEL" -c -Iinc -DUSE_EXTRA bad.c > out 2> err
+expect_eq "argv status" "$?" 0
+expect_has "argv failed compile" err "** Line 0: Failed to compile bad.s"
+check argv
+
+printf '"%s" "/usr/bin/gcc" "-c" "-I" "inc" "-DUSE_EXTRA" "bad.c"\n' "$T" | "$QEL" > out 2> err
+expect_eq "stdin status" "$?" 0
+expect_has "stdin failed compile" err "** Line 1: Failed to compile bad.s"
+check stdin
+
+# Without the define the scan leaves out what the preprocessor drops.
+"$QEL" -c -Iinc bad.c > out 2> err
+expect_lacks "no extra without its define" out 'label="extra"'
+
+finish
