@@ -649,7 +649,7 @@ const size_t max_table_size = (size_t)1 << 30;
 // Codes are numbered densely by GCC; a table may leave this many unused.
 const uint32T abbrev_code_slack = 1024;
 
-const char load_failed_message[] = "** Dwarf section %s not read, no DWARF for this file\n";
+const char load_failed_message[] = "** Dwarf section %s not read, no DWARF in %s\n";
 
 int is_label_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
@@ -694,7 +694,19 @@ Cdwarf::Cdwarf()
       m_max_locations(0),
       m_locationsP(NULL),
       m_label_slotsP(NULL),
-      m_label_slots(0) {}
+      m_label_slots(0),
+      m_assemblerP(NULL),
+      m_destructorP(NULL),
+      m_destructor_max(0),
+      m_indexP(NULL),
+      m_parentsP(NULL),
+      m_index_lth(0),
+      m_index_max(0),
+      m_subprogramsP(NULL),
+      m_matchedP(NULL),
+      m_subprograms(0),
+      m_subprograms_max(0),
+      m_subprograms_listed(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -702,6 +714,11 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_stringsP);
   xfree2(&m_locationsP);
   xfree2(&m_label_slotsP);
+  xfree2(&m_destructorP);
+  xfree2(&m_indexP);
+  xfree2(&m_parentsP);
+  xfree2(&m_subprogramsP);
+  xfree2(&m_matchedP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -752,6 +769,7 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   set_labels(labelsP);
   m_strings_lth = 0;
   m_functionP = NULL;
+  m_subprograms_listed = 0;
   if (!debug_abbrevP || !debug_infoP) {
     unload();
     return;
@@ -764,13 +782,15 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   else if (!load_debug_info(debug_infoP))
     failedP = ".debug_info";
   if (!failedP) return;
-  fprintf(stderr, load_failed_message, failedP);
+  fprintf(stderr, load_failed_message, failedP, m_assemblerP ? m_assemblerP : "?");
   unload();
 }
 
 void Cdwarf::unload() {
   xfree2(&m_nodeP);
   m_nodes_lth = 0;
+  m_index_lth = 0;
+  m_subprograms_listed = 0;
   m_functionP = NULL;
 }
 
@@ -787,6 +807,18 @@ static void label_first_string(labelT *labelsP, char *debug_strP) {
   }
 }
 
+// What a line of the .debug_str text is. Only .string and .ascii lines hold
+// strings; every other directive (visibility of declarations, .ident, .set,
+// .size, .symver) is passed over, and .section ends the table.
+enum string_lineE { String_line, End_line, Other_directive, Label_line };
+
+static string_lineE string_line(const char *P) {
+  if (begins(P, " .section")) return End_line;
+  if (begins(P, " .string") || begins(P, " .ascii")) return String_line;
+  if (begins(P, " .")) return Other_directive;
+  return Label_line;
+}
+
 int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   // First pass: measure, and give each label the offset of its string.
   label_first_string(labelsP, debug_strP);
@@ -794,10 +826,11 @@ int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   size_t count = 0;
   for (char *P = debug_strP;;) {
     if (*P == '\0') return 0;
-    if (begins(P, " .section")) break;
-    if (begins(P, " .ident") || begins(P, " .hidden") || begins(P, " .weak")) {
+    string_lineE kind = string_line(P);
+    if (kind == End_line) break;
+    if (kind == Other_directive) {
       skip_line(&P);
-    } else if (begins(P, " .s") || begins(P, " .ascii ")) {
+    } else if (kind == String_line) {
       sinkT sink = {NULL, 0, 0, 0};
       if (!load_string(&P, &sink, 0)) return 0;
       count += sink.at;
@@ -819,8 +852,10 @@ int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   }
   // Second pass: store.
   sinkT sink = {m_stringsP, 0, m_strings_max, 0};
-  for (char *P = debug_strP; *P && !begins(P, " .section");) {
-    if (begins(P, " .s") || begins(P, " .ascii ")) {
+  for (char *P = debug_strP; *P;) {
+    string_lineE kind = string_line(P);
+    if (kind == End_line) break;
+    if (kind == String_line) {
       if (!load_string(&P, &sink, 0)) return 0;
     } else {
       skip_line(&P);
@@ -918,7 +953,45 @@ int Cdwarf::load_debug_info(char *debug_infoP) {
   if (store.bad || store.at != size.at || g_offset != end) return 0;
   if (rootP->tag != DW_TAG_compile_unit && rootP->tag != DW_TAG_partial_unit) return 0;
   rootP->next_siblingP = NULL;
+  index_entries();
   return 1;
+}
+
+// Entries in text order, which is offset order, each with the index of its
+// parent; with indexP null it counts.
+static uint32T list_entries(dwarf_nodeT *nodeP, dwarf_nodeT **indexP, uint32T *parentsP, uint32T at,
+                            uint32T parent) {
+  for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
+    uint32T self = at++;
+    if (indexP) {
+      indexP[self] = childP;
+      parentsP[self] = parent;
+    }
+    at = list_entries(childP, indexP, parentsP, at, self);
+  }
+  return at;
+}
+
+void Cdwarf::index_entries() {
+  uint32T count = list_entries(m_nodeP, NULL, NULL, 0, no_parent);
+  if (count > m_index_max) {
+    m_indexP = static_cast<dwarf_nodeT **>(grow_buffer(m_indexP, (size_t)count * sizeof(dwarf_nodeT *)));
+    m_parentsP = static_cast<uint32T *>(grow_buffer(m_parentsP, (size_t)count * sizeof(uint32T)));
+    m_index_max = count;
+  }
+  m_index_lth = list_entries(m_nodeP, m_indexP, m_parentsP, 0, no_parent);
+}
+
+uint32T Cdwarf::index_of(urefT offset) {
+  uint32T low = 0, high = m_index_lth;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_indexP[middle]->offset < offset)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low < m_index_lth && m_indexP[low]->offset == offset ? low : no_parent;
 }
 
 // A block: its length field at the next multiple of 4, then its bytes.
@@ -1212,6 +1285,22 @@ int attribute_int(dwarf_nodeT *nodeP, dw_atE name) {
   return attributeP ? (int)attributeP->value.uint32 : -1;
 }
 
+int is_class_scope(dw_tagE tag) {
+  return tag == DW_TAG_class_type || tag == DW_TAG_structure_type || tag == DW_TAG_union_type;
+}
+
+// Whether the parameter list that begins at the '(' ends the plain name: in
+// "f(int)::{lambda(int)#1}::operator()(int) const" the list of f does not,
+// the name is of an entity local to f.
+int ends_the_name(const char *P) {
+  int depth = 0;
+  for (; *P; ++P) {
+    if (*P == '(') ++depth;
+    if (*P == ')' && --depth == 0) break;
+  }
+  return *P && !strstr(P, "::");
+}
+
 // The name with its namespace prefix ("ns::") taken off, or null when it lacks it.
 const char *after_namespace(const char *nameP, const char *namespaceP) {
   size_t lth = strlen(namespaceP);
@@ -1222,7 +1311,15 @@ const char *after_namespace(const char *nameP, const char *namespaceP) {
 
 }  // namespace
 
+// Without namespaces to note, a binary search of the index: a unit that
+// includes the standard headers has thousands of entries at its top level,
+// and a walk along them for every specification made collecting the
+// locations of one function cost milliseconds.
 dwarf_nodeT *Cdwarf::find_node(urefT offset, char **namespacePP) {
+  if (!namespacePP && m_nodeP) {
+    uint32T at = index_of(offset);
+    return at == no_parent ? NULL : m_indexP[at];
+  }
   for (dwarf_nodeT *nodeP = m_nodeP; nodeP;) {
     if (namespacePP && nodeP->tag == DW_TAG_namespace) *namespacePP = recover_name(nodeP, NULL);
     dwarf_nodeT *childP = nodeP->first_childP;
@@ -1247,12 +1344,15 @@ dwarf_nodeT *Cdwarf::find_specification(dwarf_attrT *attributeP, int offset, cha
 // The first attribute that answers, on the node or along its DW_AT_specification
 // chain; a cycle in the chain ends at the hop limit.
 dwarf_attrT *Cdwarf::recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
-                                       char **namespacePP) {
+                                       char **namespacePP, dwarf_nodeT **holderPP) {
   for (int hops = 0; nodeP && hops < dwarf_max_hops; ++hops) {
     dwarf_attrT *specificationP = NULL;
     for (int i = 0; i < nodeP->attributes; ++i) {
       dwarf_attrT *attributeP = &nodeP->attributesP[i];
-      if (answersP(attributeP)) return attributeP;
+      if (answersP(attributeP)) {
+        if (holderPP) *holderPP = nodeP;
+        return attributeP;
+      }
       if (attributeP->name == DW_AT_specification) specificationP = attributeP;
     }
     nodeP = find_specification(specificationP, (int)nodeP->offset, namespacePP);
@@ -1341,36 +1441,136 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
   }
 }
 
-void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, int *cursorP,
-                            int load, char *namespaceP, unsigned depth) {
-  if (depth > dwarf_max_depth) return;
+// The plain name with the scopes that enclose the entry at the offset taken
+// off, outermost first; null when the name lies in other scopes. Classes are
+// taken off only when asked, else a class on the way gives null: a member
+// that has a linkage name matches by it alone, so that overloaded methods
+// keep their own records.
+const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) {
+  dwarf_nodeT *scopesPP[max_scopes];
+  int scopes = 0;
+  uint32T at = index_of(offset);
+  for (uint32T up = at == no_parent ? no_parent : m_parentsP[at]; up != no_parent; up = m_parentsP[up]) {
+    if (scopes == max_scopes) return NULL;
+    scopesPP[scopes++] = m_indexP[up];
+  }
+  const char *P = plainP;
+  while (scopes > 0 && P) {
+    dwarf_nodeT *scopeP = scopesPP[--scopes];
+    if (scopeP->tag == DW_TAG_namespace) {
+      P = after_namespace(P, namespace_name(scopeP));
+    } else if (is_class_scope(scopeP->tag)) {
+      const char *nameP = classes ? recover_name(scopeP, NULL) : NULL;
+      P = nameP ? after_namespace(P, nameP) : NULL;
+    }
+  }
+  return P;
+}
+
+// The demangler's name of a namespace; an unnamed one is "(anonymous namespace)".
+const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
+  const char *nameP = recover_name(nodeP, NULL);
+  return nameP ? nameP : "(anonymous namespace)";
+}
+
+// The places where a subprogram's own name can begin in a plain name: its
+// start and after each "::", each up to the next '('. A name that is none of
+// them cannot match, and most are told apart so without a walk.
+static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
+  segmentsP->count = 0;
+  for (const char *P = plainP;;) {
+    if (segmentsP->count == max_segments) {
+      segmentsP->count = -1;
+      return;
+    }
+    const char *endP = strchr(P, '(');
+    segmentsP->startP[segmentsP->count] = P;
+    segmentsP->lth[segmentsP->count++] = endP ? (size_t)(endP - P) : strlen(P);
+    const char *nextP = strstr(P, "::");
+    if (!nextP) return;
+    P = nextP + 2;
+  }
+}
+
+static int in_segments(const plain_segmentsT *segmentsP, const char *nameP) {
+  if (segmentsP->count < 0) return 1;
+  size_t lth = strlen(nameP);
+  for (int i = 0; i < segmentsP->count; ++i)
+    if (segmentsP->lth[i] == lth && memcmp(segmentsP->startP[i], nameP, lth) == 0) return 1;
+  return 0;
+}
+
+// GCC 12 writes no linkage name for what has internal linkage: the members of
+// classes in unnamed namespaces among them, which then match by their scopes.
+int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plainP) {
+  const char *P = after_scopes(subprogramP->holderP->offset, plainP, !subprogramP->signatureP);
+  if (!P) return 0;
+  const char *endP = strchr(P, '(');
+  size_t lth = endP ? (size_t)(endP - P) : strlen(P);
+  const char *nameP = subprogramP->nameP;
+  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
+}
+
+// The definitions at the top level and in every namespace, nested and
+// unnamed ones included, with what their specification chains give them;
+// with listP null it counts.
+uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
+  if (depth > dwarf_max_depth) return at;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag == DW_TAG_namespace) {
-      char *nameP = recover_name(childP, NULL);
-      if (nameP && plainP && after_namespace(plainP, nameP))
-        load_locations(childP, linkageP, plainP, cursorP, load, nameP, depth + 1);
+      at = list_subprograms(childP, listP, at, depth + 1);
       continue;
     }
     if (childP->tag != DW_TAG_subprogram) continue;
     dwarf_attrT *declarationP = first_attribute(childP, DW_AT_declaration);
     if (declarationP && declarationP->value.uint64) continue;
-    char *signatureP = recover_signature(childP);
-    int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP) {
-      char *currentP = namespaceP;
-      char *nameP = recover_name(childP, &currentP);
-      const char *P = plainP;
-      if (nameP && currentP) P = after_namespace(plainP, currentP);
-      if (nameP && P) {
-        const char *endP = strchr(P, '(');
-        size_t lth = endP ? (size_t)(endP - P) : strlen(P);
-        match = strlen(nameP) == lth && strncmp(nameP, P, lth) == 0;
-      }
+    if (listP) {
+      subprogramT *subprogramP = &listP[at];
+      subprogramP->nodeP = childP;
+      subprogramP->signatureP = recover_signature(childP);
+      subprogramP->holderP = NULL;
+      dwarf_attrT *nameP = recover_attribute(childP, is_name, NULL, &subprogramP->holderP);
+      subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
     }
-    if (!match) continue;
-    dwarf_attrT *frameP = load ? recover_frame_base(childP) : NULL;
+    ++at;
+  }
+  return at;
+}
+
+// Gathered on the first question of a load: every function asked about
+// compares its names with the same definitions.
+void Cdwarf::list_subprograms() {
+  uint32T count = list_subprograms(m_nodeP, NULL, 0, 0);
+  if (count > m_subprograms_max) {
+    m_subprogramsP = static_cast<subprogramT *>(grow_buffer(m_subprogramsP, (size_t)count * sizeof(subprogramT)));
+    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, (size_t)count * sizeof(uint32T)));
+    m_subprograms_max = count;
+  }
+  m_subprograms = list_subprograms(m_nodeP, m_subprogramsP, 0, 0);
+  m_subprograms_listed = 1;
+}
+
+// The definitions that match the function's names, in tree order, into
+// m_matchedP; their number.
+uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP) {
+  uint32T matched = 0;
+  for (uint32T i = 0; i < m_subprograms; ++i) {
+    const subprogramT *subprogramP = &m_subprogramsP[i];
+    const char *signatureP = subprogramP->signatureP;
+    int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
+    if (!match && plainP && subprogramP->nameP && in_segments(segmentsP, subprogramP->nameP))
+      match = matches_plain_name(subprogramP, plainP);
+    if (match) m_matchedP[matched++] = i;
+  }
+  return matched;
+}
+
+void Cdwarf::load_locations(uint32T matched, int *cursorP, int load) {
+  for (uint32T i = 0; i < matched; ++i) {
+    dwarf_nodeT *nodeP = m_subprogramsP[m_matchedP[i]].nodeP;
+    dwarf_attrT *frameP = load ? recover_frame_base(nodeP) : NULL;
     if (frameP) m_frame_base = get_frame_base(frameP);
-    load_subprogram(childP, cursorP, load, depth + 1);
+    load_subprogram(nodeP, cursorP, load, 1);
   }
 }
 
@@ -1406,9 +1606,13 @@ void Cdwarf::load_abstract_origins() {
 
 void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP) {
   if (!linkageP || strncmp(linkageP, "_Z", 2) != 0) plainP = linkageP;
+  if (!m_subprograms_listed) list_subprograms();
+  plain_segmentsT segments = {-1, {}, {}};
+  if (plainP) find_segments(plainP, &segments);
   m_frame_base = DW_OP_unknown;
+  uint32T matched = match_subprograms(linkageP, plainP, &segments);
   int count = 0;
-  load_locations(m_nodeP, linkageP, plainP, &count, 0, NULL, 0);
+  load_locations(matched, &count, 0);
   m_locations = count;
   if (count) {
     if (count > m_max_locations) {
@@ -1418,7 +1622,7 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
       m_max_locations = count;
     }
     int filled = 0;
-    load_locations(m_nodeP, linkageP, plainP, &filled, 1, NULL, 0);
+    load_locations(matched, &filled, 1);
     assert(filled == count);
     if (wants_origins(m_locationsP, m_locations)) load_abstract_origins();
   }
@@ -1469,7 +1673,9 @@ locationT *Cdwarf::resolve_offset(Cfunction *, int lineno, int frame_offset) {
   return NULL;
 }
 
-// Follows pointer and const types from typeinfo to a class, counting pointers.
+// Follows pointer, reference and const types from typeinfo to a class,
+// counting the levels: a call through a reference loads the vtable as one
+// through a pointer does.
 dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
   int levels = 0;
   for (int hops = 0; hops < dwarf_max_hops; ++hops) {
@@ -1479,7 +1685,8 @@ dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
       *levelsP = levels;
       return nodeP;
     }
-    if (nodeP->tag == DW_TAG_pointer_type)
+    if (nodeP->tag == DW_TAG_pointer_type || nodeP->tag == DW_TAG_reference_type ||
+        nodeP->tag == DW_TAG_rvalue_reference_type)
       ++levels;
     else if (nodeP->tag != DW_TAG_const_type)
       return NULL;
@@ -1490,12 +1697,69 @@ dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
   return NULL;
 }
 
-char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
-  if (!m_nodeP || !locationP || !locationP->typeinfo) return NULL;
-  int levels = 0;
-  dwarf_nodeT *classP = find_class(locationP->typeinfo, &levels);
-  if (!classP || levels != 1 || !recover_name(classP, NULL)) return NULL;
-  unsigned entry = offset / m_header.address_size;
+namespace {
+
+// Vtable slots that a class chain may name; a slot beyond them is not inferred.
+const int max_inferred_slots = 1024;
+
+// GCC 12 names a virtual destructor by its unified D4 name and gives it no
+// slot; the vtable holds the complete-object (D1) and deleting (D0) ones.
+int is_unified_destructor(const char *nameP, const char *signatureP) {
+  size_t lth = strlen(signatureP);
+  return nameP && nameP[0] == '~' && lth > 4 && strcmp(signatureP + lth - 4, "D4Ev") == 0;
+}
+
+int is_virtual(dwarf_nodeT *nodeP) {
+  dwarf_attrT *attributeP = first_attribute(nodeP, DW_AT_virtuality);
+  return attributeP && attributeP->value.uint64 != 0;
+}
+
+}  // namespace
+
+// The class's own virtual destructor in its unified name, or null.
+dwarf_nodeT *Cdwarf::find_destructor(dwarf_nodeT *classP) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subprogram || !is_virtual(childP)) continue;
+    char *signatureP = recover_signature(childP);
+    if (signatureP && is_unified_destructor(recover_name(childP, NULL), signatureP)) return childP;
+  }
+  return NULL;
+}
+
+// Whether the class has a vtable: a virtual method of its own or of a base.
+// The budget bounds the classes visited, however the bases of a hostile
+// file branch.
+int Cdwarf::is_dynamic(dwarf_nodeT *classP, int *budgetP) {
+  if (--*budgetP < 0) return 0;
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag == DW_TAG_subprogram && is_virtual(childP)) return 1;
+    dwarf_nodeT *baseP = childP->tag == DW_TAG_inheritance ? base_class(childP) : NULL;
+    if (baseP && is_dynamic(baseP, budgetP)) return 1;
+  }
+  return 0;
+}
+
+dwarf_nodeT *Cdwarf::base_class(dwarf_nodeT *inheritanceP) {
+  dwarf_attrT *typeP = first_attribute(inheritanceP, DW_AT_type);
+  dwarf_nodeT *baseP = typeP ? find_node(get_uref(&typeP->value), NULL) : NULL;
+  if (baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)) return baseP;
+  return NULL;
+}
+
+// The first base that is not virtual and has a vtable: the class's vtable
+// begins with that base's, slot for slot.
+dwarf_nodeT *Cdwarf::primary_base(dwarf_nodeT *classP) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_inheritance || is_virtual(childP)) continue;
+    dwarf_nodeT *baseP = base_class(childP);
+    int budget = dwarf_max_hops;
+    if (baseP && is_dynamic(baseP, &budget)) return baseP;
+  }
+  return NULL;
+}
+
+// The linkage name of the class's own method at the slot, or null.
+char *Cdwarf::method_at(dwarf_nodeT *classP, unsigned entry) {
   for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag != DW_TAG_subprogram) continue;
     char *signatureP = recover_signature(childP);
@@ -1504,4 +1768,51 @@ char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
     if (slot != -1 && (unsigned)slot == entry) return signatureP;
   }
   return NULL;
+}
+
+// Along the chain of primary bases every vtable slot but the destructor's
+// two is named by the method that brought it in, so the destructor's first
+// slot is the lowest that no method of the chain names.
+int Cdwarf::destructor_slot(dwarf_nodeT *classP) {
+  unsigned char named[max_inferred_slots] = {0};
+  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops, classP = primary_base(classP)) {
+    for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+      if (childP->tag != DW_TAG_subprogram) continue;
+      int slot = recover_vtable_elem_location(childP);
+      if (slot >= 0 && slot < max_inferred_slots) named[slot] = 1;
+    }
+  }
+  for (int slot = 0; slot + 1 < max_inferred_slots; ++slot)
+    if (!named[slot]) return slot;
+  return -1;
+}
+
+// The destructor's linkage name with D4 replaced by the given variant.
+char *Cdwarf::destructor_name(const char *signatureP, char variant) {
+  size_t lth = strlen(signatureP);
+  if (lth + 1 > m_destructor_max) {
+    m_destructorP = static_cast<char *>(grow_buffer(m_destructorP, lth + 1));
+    m_destructor_max = lth + 1;
+  }
+  memcpy(m_destructorP, signatureP, lth + 1);
+  m_destructorP[lth - 3] = variant;
+  return m_destructorP;
+}
+
+char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
+  if (!m_nodeP || !locationP || !locationP->typeinfo) return NULL;
+  int levels = 0;
+  dwarf_nodeT *classP = find_class(locationP->typeinfo, &levels);
+  if (!classP || levels != 1 || !recover_name(classP, NULL)) return NULL;
+  unsigned entry = offset / m_header.address_size;
+  // A slot that the class does not declare again holds what its primary base has there.
+  dwarf_nodeT *scopeP = classP;
+  for (int hops = 0; scopeP && hops < dwarf_max_hops; ++hops, scopeP = primary_base(scopeP)) {
+    char *signatureP = method_at(scopeP, entry);
+    if (signatureP) return signatureP;
+  }
+  dwarf_nodeT *destructorP = find_destructor(classP);
+  int slot = destructorP ? destructor_slot(classP) : -1;
+  if (slot < 0 || (entry != (unsigned)slot && entry != (unsigned)slot + 1)) return NULL;
+  return destructor_name(recover_signature(destructorP), entry == (unsigned)slot ? '1' : '0');
 }

@@ -1,10 +1,13 @@
 // The shared header of the fact model: the root classes of every fact, the
 // kinds of fact objects, the variable detail levels, the flag bits of members
-// and relations, one label of an assembler file and the report-line callback.
+// and relations and one label of an assembler file. It passes on the
+// report-line protocol, which its readers of report lines use too.
 #ifndef QEL_OBJECT_H
 #define QEL_OBJECT_H
 
 #include <stdint.h>
+
+#include "report_line.h"
 
 enum objectE {
   entityE = 0,
@@ -94,9 +97,5 @@ struct labelT {
   int string_lth;
   char *stringP;
 };
-
-// Receives one report line: its length and the line, NUL-terminated and
-// writable until the call returns.
-typedef void (*callbackT)(int lth, char *lineP);
 
 #endif

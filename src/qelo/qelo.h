@@ -29,17 +29,9 @@
 
 #include <stddef.h>
 
-#include "object.h"
+#include "report_line.h"
 
 extern "C" {
-
-// A growing text buffer; buffer holds alloc + 1 bytes so that a closing NUL
-// always fits. The text is not NUL-terminated while it grows.
-typedef struct {
-  char *buffer;
-  size_t pos;
-  size_t alloc;
-} SFILE;
 
 // Called after the message of a fatal condition; must not return.
 typedef void (*fatalT)(void);
@@ -49,10 +41,9 @@ int objdumpfile(const char *filenameP, callbackT callback);
 int objdump_finalize(void);
 }
 
-// The report stream, exposed for the unit tests: printf-style append at the
-// end of f (returns the characters appended, 0 when the text cannot be
-// formatted), and the delivery of every complete line to the callback of the
-// running report.
+// The report stream's append, exposed for the unit tests: printf-style
+// append at the end of f; returns the characters appended, 0 when the text
+// cannot be formatted.
 int burp(SFILE *f, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

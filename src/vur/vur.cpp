@@ -17,7 +17,6 @@
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>
 
-#include "qelo/qelo.h"
 #include "vur/vur_seams.h"
 
 const char *g_vur_cppP = "/usr/bin/cpp";

@@ -11,7 +11,7 @@
 #ifndef QEL_VUR_VUR_H
 #define QEL_VUR_VUR_H
 
-#include "object.h"
+#include "report_line.h"
 
 int vur(char *argv[], callbackT callback);
 

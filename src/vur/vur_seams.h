@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <sys/types.h>
 
-#include "object.h"
+#include "report_line.h"
 
 // Scans lth bytes of preprocessed text as vur scans the preprocessor's
 // output, reporting under the file name filenameP.

@@ -86,7 +86,7 @@ case_ "the error status stays after a later good path" 1 "End of report
 $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
 
-if command -v valgrind > /dev/null && ! ldd "$QELO" | grep -q libasan; then
+if command -v valgrind > /dev/null && ! ldd "$QELO" | grep libasan > /dev/null; then
   for args in "missing.o dir empty.o" "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" \
               "relocs.o" "truncated.o"; do
     # shellcheck disable=SC2086

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Compares the report lines of qelo with objdump -d -l, line by line, on
-# files of this machine and on objects compiled here: 32-bit objects, an
-# archive of them, a 64-bit object, the hand-written edge cases and symbol
-# groups (see qelo_compare.py for what is normalised).
+# qelo_vs_objdump.sh [FILE]: compares the report lines of qelo with
+# objdump -d -l, line by line (see qelo_compare.py for what is normalised).
+# With FILE, on that file of this machine alone: the large ones are cases of
+# their own, so that ctest -j runs them side by side. Without, on objects
+# compiled here: 32-bit objects, an archive of them, a 64-bit object, the
+# hand-written edge cases and symbol groups.
 set -euo pipefail
 : "${QELO:?}" "${QEL_FIXTURES:?}"
+compare=$(dirname "$0")/qelo_compare.py
+if [ $# -gt 0 ]; then
+  [ -r "$1" ] || { echo "FAIL: cannot read $1"; exit 1; }
+  exec python3 "$compare" "$QELO" "$1"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 src=$QEL_FIXTURES/qelo
@@ -14,9 +21,5 @@ gcc -m32 -g -O2 -c "$src/loops.c" -o "$work/loops32.o"
 gcc -m64 -g -O1 -c "$src/calls.c" -o "$work/calls64.o"
 gcc -m32 -c "$src/edges.s" -o "$work/edges.o"
 gcc -m32 -c "$src/order.s" -o "$work/order.o"
-files=(/usr/lib32/libc.so.6 /bin/ls "$work/calls32.o" "$work/loops32.o" "$work/libqelo.a" "$work/calls64.o"
-       "$work/edges.o" "$work/order.o")
-if [ -e /usr/lib32/libstdc++.so.6 ]; then
-  files+=(/usr/lib32/libstdc++.so.6)
-fi
-python3 "$(dirname "$0")/qelo_compare.py" "$QELO" "${files[@]}"
+python3 "$compare" "$QELO" "$work/calls32.o" "$work/loops32.o" "$work/libqelo.a" "$work/calls64.o" \
+  "$work/edges.o" "$work/order.o"

@@ -10,7 +10,7 @@ expect_has "fact base still written" out "FACT ATTRIBUTE :"
 grep -q '^// End: ' out || fail "no end line after unreadable input"
 
 # A sanitizer build reserves more address space than any limit allows.
-if ! ldd "$QEL" | grep -q libasan; then
+if ! ldd "$QEL" | grep libasan > /dev/null; then
   long_line() {  # characters inside the one quoted word
     printf '"/tmp" "gcc" "'
     head -c "$1" /dev/zero | tr '\0' x
