@@ -7,8 +7,8 @@ A unit is the .cpp and the .h of one name (qel_ta, qelo/qelo); unit A uses
 unit B when a file of A includes B's header with #include "...", looked up
 beside the including file first, then under SRC. For every group of units
 that reach each other it prints the group and each include inside it with
-the shortest way back to the including unit; it exits 1 when there is any, 0 when the
-dependencies all point one way.
+the shortest way back to the including unit; it exits 1 when there is any
+such group, 0 when the dependencies all point one way.
 """
 import os
 import re
