@@ -19,9 +19,9 @@
 static const char g_default_target[] = "x86_64-unknown-linux-gnu";
 
 char *program_name;
-static fatalT g_fatal_handler;
+static void (*g_fatal_handler)(void);
 
-void set_fatal_handler(fatalT handlerP)
+void set_fatal_handler(void (*handlerP)(void))
 {
   g_fatal_handler = handlerP;
 }

@@ -7,8 +7,6 @@
 #include <stdarg.h>
 #include <sys/types.h>
 
-#include "qelo/qelo.h"
-
 extern char *program_name;
 
 void report(const char *format, va_list args);
@@ -22,6 +20,8 @@ void set_default_bfd_target();
 
 // Every fatal condition ends here: the handler runs first (it may leave by
 // longjmp), and when it returns or there is none the process ends with 1.
-void set_fatal_handler(fatalT handlerP);
+// The handler is the one objdump_init takes (fatalT); written out here so that
+// the diagnostics need nothing of the reader above them.
+void set_fatal_handler(void (*handlerP)(void));
 
 #endif

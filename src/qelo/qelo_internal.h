@@ -11,7 +11,7 @@
 #include <bfd.h>
 #include <dis-asm.h>
 
-#include "qelo/qelo.h"
+#include "report_line.h"
 
 // The reader's record handed to the disassembler as its application data:
 // the listing fills it, the address printers read it.

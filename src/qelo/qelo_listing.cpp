@@ -11,6 +11,7 @@
 #include <libiberty/libiberty.h>
 
 #include "qelo/bucomm.h"
+#include "qelo/qelo.h"
 #include "qelo/qelo_internal.h"
 
 // Held here rather than on the stack so that a caught fatal end can release

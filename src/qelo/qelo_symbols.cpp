@@ -10,6 +10,7 @@
 #include <libiberty/libiberty.h>
 
 #include "qelo/bucomm.h"
+#include "qelo/qelo.h"
 #include "qelo/qelo_internal.h"
 
 asymbol **syms;
