@@ -5,6 +5,9 @@
 // statement numbers are those of pass 1 and of the label table, reads what
 // pass 1 learnt of the file from the file context, and traces every
 // statement on standard error.
+#include <stdio.h>
+#include <string.h>
+
 #include "dwarf.h"
 #include "edge.h"
 #include "file.h"
@@ -14,9 +17,6 @@
 #include "source.h"
 #include "util.h"
 #include "variable.h"
-
-#include <stdio.h>
-#include <string.h>
 
 namespace {
 
@@ -68,8 +68,10 @@ const instructionT instruction_rows[] = {
     {"bou", SECOND_READ},                 // bound
     {"call", CALL},                       // call
     {"cb", RESET_A},                      // cbw, cbtw
-    {"cd", RESET_A | RESET_D},            // cdq, cdqe, cdtq
+    {"cd", RESET_A | RESET_D},            // cdq, cdqe
     {"cw", RESET_A | RESET_D},            // cwd, cwtl, cwtd
+    {"clt", RESET_A | RESET_D},           // cltq, cltd as GCC writes them
+    {"cqt", RESET_A | RESET_D},           // cqto
     {"cmpx", DEFAULTS},                   // cmpxchg
     {"cmp", SECOND_READ},                 // cmp, cmps
     {"da", RESET_A},                      // daa, das
@@ -93,21 +95,23 @@ const instructionT instruction_rows[] = {
     {"popa", FIRST_WRITTEN | RESET_ALL},  // popa
     {"pop", FIRST_WRITTEN},               // pop
     {"rep", RESET_C},                     // rep forms
-    {"rc", FIRST_WRITTEN | SECOND_READ},  // rcl, rcr
-    {"ro", FIRST_WRITTEN | SECOND_READ},  // rol, ror
-    {"set", FIRST_WRITTEN},               // setcc forms
-    {"sa", FIRST_WRITTEN | SECOND_READ},  // sal, sar, sahf
-    {"sh", FIRST_WRITTEN | SECOND_READ},  // shl, shr
-    {"tes", SECOND_READ},                 // test
-    {"xch", FIRST_WRITTEN},               // xchg
-    {"xl", RESET_A},                      // xlat
+    // A shift or rotate writes its only operand, or the second of two (the
+    // first is the count).
+    {"rc", FIRST_WRITTEN},   // rcl, rcr
+    {"ro", FIRST_WRITTEN},   // rol, ror
+    {"set", FIRST_WRITTEN},  // setcc forms
+    {"sa", FIRST_WRITTEN},   // sal, sar, sahf
+    {"sh", FIRST_WRITTEN},   // shl, shr
+    {"tes", SECOND_READ},    // test
+    {"xch", FIRST_WRITTEN},  // xchg
+    {"xl", RESET_A},         // xlat
 };
 
 // Prefixes that GCC writes on the line of their instruction; the repeat
 // prefixes count %rcx down.
 const instructionT prefix_rows[] = {
-    {"rep", RESET_C},  {"repe", RESET_C}, {"repz", RESET_C}, {"repne", RESET_C}, {"repnz", RESET_C},
-    {"lock", 0},       {"notrack", 0},    {"data16", 0},     {"addr32", 0},      {"bnd", 0},
+    {"rep", RESET_C}, {"repe", RESET_C}, {"repz", RESET_C}, {"repne", RESET_C}, {"repnz", RESET_C},
+    {"lock", 0},      {"notrack", 0},    {"data16", 0},     {"addr32", 0},      {"bnd", 0},
 };
 
 // The longest mnemonic that the tables tell apart, and the room to copy it.
@@ -223,9 +227,8 @@ class Cpass2 : public Casm_walk {
 };
 
 const Cdirectives<Cpass2>::rowT directive_rows[] = {
-    {"file ", &Cpass2::directive_file},       {"quad ", &Cpass2::directive_data},
-    {"long ", &Cpass2::directive_data},       {"loc ", &Cpass2::directive_loc},
-    {"size ", &Cpass2::directive_size},       {"section ", &Cpass2::directive_section},
+    {"file ", &Cpass2::directive_file}, {"quad ", &Cpass2::directive_data}, {"long ", &Cpass2::directive_data},
+    {"loc ", &Cpass2::directive_loc},   {"size ", &Cpass2::directive_size}, {"section ", &Cpass2::directive_section},
     {"type ", &Cpass2::directive_type},
 };
 
@@ -467,8 +470,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
     char *localP = locationP->nameP;
     char *endP = localP ? NULL : end_symbol_name(P);
     if (!localP && !endP) return locationP;
-    variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP)
-                       : variable_named(P, endP, request);
+    variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP) : variable_named(P, endP, request);
   } else {
     char *endP = end_symbol_name(nameP);
     if (!endP) return NULL;
@@ -483,8 +485,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   return locationP;
 }
 
-void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written,
-                   const char *mnemonicP) {
+void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written, const char *mnemonicP) {
   int reg = tracked_register(secondP);
   if (reg < 0) return;
   ventryT entry = m_ventries[reg];
