@@ -305,10 +305,12 @@ void Cpass2::directive_size(char *P) {
 }
 
 // Every DWARF section is passed over: GCC 12 writes symbol entries there too
-// (.quad var, .long tls@dtpoff) that are no uses.
+// (.quad var, .long tls@dtpoff) that are no uses. The sections that a
+// function opens before its .size (its exception table, its cold part) hold
+// its own data: a catch clause's typeinfo is the function's use.
 void Cpass2::directive_section(char *P) {
   m_skip_section = debug_section(P) != DEBUG_none || starts_with(P, ".debug_");
-  m_entityP = NULL;
+  m_entityP = m_functionP;
   m_in_vtable = -1;
 }
 

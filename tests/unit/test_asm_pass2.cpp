@@ -335,7 +335,7 @@ TEST(AsmPass2, VtableNumbering) {
 }
 
 // A catch clause's typeinfo in the exception table numbers no table of
-// function addresses that follows.
+// function addresses that follows, and is a use of its function.
 FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
   start();
   read_text(
@@ -345,6 +345,8 @@ FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
   read_text(
       " .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size "
       "f2, .-f2\n .quad h2\n");
+  // The typeinfo is the function's use.
+  EXPECT_NE(edge_between("f", "&_ZTIi"), nullptr);
   for (const char *nameP : {"g", "h", "g2", "h2"}) {
     Cvariable *addressP = address_variable(nameP);
     ASSERT_NE(addressP, nullptr) << nameP;
