@@ -80,8 +80,9 @@ gcc_calls, gcc_indirect = set(), set()
 
 
 def ci_name(title):
-    # A static function's title carries its file: "uses.c:impl".
-    return title.split(":")[-1]
+    # A static function's title carries its file ("uses.c:impl"), a name
+    # given verbatim to the assembler a '*' ("*memchr").
+    return title.split(":")[-1].lstrip("*")
 
 
 with open(ci_path) as ci:
