@@ -266,7 +266,7 @@ void Casm_walk::walk() {
         break;
       case WALK_rest:
         if (c == '\n' || c == ';') {
-          statement_end();
+          statement_end(P);
           ++m_lines_seen;
           g_startP = ++P;
           state = WALK_start;
@@ -277,7 +277,7 @@ void Casm_walk::walk() {
     }
   }
   // A quote that never closes leaves its statement open at the end.
-  if (P != g_startP) statement_end();
+  if (P != g_startP) statement_end(P);
 }
 
 // ---- Pass 1 ----

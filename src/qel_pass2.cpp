@@ -128,17 +128,44 @@ size_t lower_copy(const char *P, const char *endP, char *copyP) {
   return lth;
 }
 
-unsigned instruction_effect(const char *mnemonicP) {
-  for (const instructionT &rowR : instruction_rows)
-    if (rowR.prefixP[0] == mnemonicP[0] && starts_with(mnemonicP, rowR.prefixP)) return rowR.effect;
-  return DEFAULTS;
-}
+// Rows by the first character of their prefix, with the prefix lengths, so
+// that an instruction is compared with a few rows only.
+class Cinstruction_rows {
+ public:
+  template <size_t N>
+  explicit Cinstruction_rows(const instructionT (&rowsA)[N]) {
+    for (const instructionT &rowR : rowsA)
+      m_by_first[(unsigned char)rowR.prefixP[0]].push_back({&rowR, strlen(rowR.prefixP)});
+  }
 
-// The prefix row of a whole word, or null.
-const instructionT *prefix_row(const char *wordP, size_t lth) {
-  for (const instructionT &rowR : prefix_rows)
-    if (strlen(rowR.prefixP) == lth && !strncmp(wordP, rowR.prefixP, lth)) return &rowR;
-  return NULL;
+  // The first row whose prefix begins the mnemonic, or null.
+  const instructionT *prefix_of(const char *mnemonicP) const {
+    for (const keyT &key : m_by_first[(unsigned char)*mnemonicP])
+      if (!strncmp(mnemonicP, key.rowP->prefixP, key.lth)) return key.rowP;
+    return NULL;
+  }
+
+  // The row of the whole word, or null.
+  const instructionT *word(const char *wordP, size_t lth) const {
+    for (const keyT &key : m_by_first[(unsigned char)*wordP])
+      if (key.lth == lth && !strncmp(wordP, key.rowP->prefixP, lth)) return key.rowP;
+    return NULL;
+  }
+
+ private:
+  struct keyT {
+    const instructionT *rowP;
+    size_t lth;
+  };
+  std::vector<keyT> m_by_first[256];
+};
+
+const Cinstruction_rows instructions(instruction_rows);
+const Cinstruction_rows prefixes(prefix_rows);
+
+unsigned instruction_effect(const char *mnemonicP) {
+  const instructionT *rowP = instructions.prefix_of(mnemonicP);
+  return rowP ? rowP->effect : DEFAULTS;
 }
 
 bool statement_ends(char c) { return c == '\n' || c == ';' || c == 0; }
@@ -204,7 +231,7 @@ class Cpass2 : public Casm_walk {
 
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
-  void statement_end() override;
+  void statement_end(char *endP) override;
 
   void directive_file(char *P);
   void directive_data(char *P);
@@ -246,7 +273,8 @@ void Cpass2::label(char *labelP, char *) {
 }
 
 void Cpass2::statement(char *firstP) {
-  if (m_skip_section && !starts_with(firstP, ".section ")) return;
+  static const char section[] = ".section ";
+  if (m_skip_section && strncmp(firstP, section, sizeof section - 1)) return;
   if (*firstP == '.')
     directives.dispatch(this, firstP + 1);
   else
@@ -255,20 +283,32 @@ void Cpass2::statement(char *firstP) {
 
 // "%4d %d|%d|%d|%d " and the text from the statement's start through its
 // line end, formatted by hand: the trace is written for every statement.
-void Cpass2::statement_end() {
-  if (g_startP > m_line_endP || !m_line_endP) {
-    m_line_endP = strchr(g_startP, '\n');
-    if (!m_line_endP) m_line_endP = g_startP + strlen(g_startP);
+void Cpass2::statement_end(char *endP) {
+  if (*endP == ';' && (!m_line_endP || g_startP > m_line_endP)) {
+    m_line_endP = strchr(endP, '\n');
+    if (!m_line_endP) m_line_endP = endP + strlen(endP);
   }
+  char *line_endP = *endP == ';' ? m_line_endP : endP;
+  // A quote left open runs through the text's last newline.
+  if (!*line_endP && line_endP > g_startP && line_endP[-1] == '\n') --line_endP;
   char headA[32];
-  int lth = snprintf(headA, sizeof headA, "%4d ", m_lines_seen);
-  for (int reg = 0; reg < 4; ++reg) {
-    headA[lth++] = (char)('0' + m_ventries[reg].state);
-    headA[lth++] = reg < 3 ? '|' : ' ';
+  char *P = headA + sizeof headA;
+  *--P = ' ';
+  for (int reg = 3; reg >= 0; --reg) {
+    *--P = (char)('0' + m_ventries[reg].state);
+    if (reg) *--P = '|';
   }
-  fwrite(headA, 1, (size_t)lth, stderr);
-  fwrite(g_startP, 1, (size_t)(m_line_endP - g_startP), stderr);
-  fputc('\n', stderr);
+  *--P = ' ';
+  char *blankP = P;
+  unsigned number = (unsigned)m_lines_seen;
+  do {
+    *--P = (char)('0' + number % 10);
+    number /= 10;
+  } while (number);
+  while (blankP - P < 4) *--P = ' ';
+  fwrite_unlocked(P, 1, (size_t)(headA + sizeof headA - P), stderr);
+  fwrite_unlocked(g_startP, 1, (size_t)(line_endP - g_startP), stderr);
+  fputc_unlocked('\n', stderr);
 }
 
 // ---- Directives ----
@@ -405,7 +445,7 @@ void Cpass2::instruction(char *P) {
     for (endP = P; is_alnum(*endP); ++endP) {
     }
     lower_copy(P, endP, mnemonicA);
-    const instructionT *prefixP = prefix_row(mnemonicA, (size_t)(endP - P));
+    const instructionT *prefixP = prefixes.word(mnemonicA, (size_t)(endP - P));
     if (!prefixP || (*endP != ' ' && !statement_ends(*endP))) break;
     reset(prefixP->effect);
     P = skip_blanks(endP);

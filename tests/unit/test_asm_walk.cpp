@@ -73,7 +73,7 @@ class Crecorder : public Casm_walk {
   void statement(char *firstP) override {
     m_events.push_back("S" + std::to_string(m_lines_seen) + ":" + rest(firstP));
   }
-  void statement_end() override { m_events.push_back("E" + std::to_string(m_lines_seen)); }
+  void statement_end(char *) override { m_events.push_back("E" + std::to_string(m_lines_seen)); }
 };
 
 struct walkCaseT {
