@@ -28,7 +28,7 @@ enum ventry_stateE {
   VENTRY_function = 4,
 };
 
-// What one of the registers a to d is known to hold.
+// What one tracked register is known to hold.
 struct ventryT {
   int state;
   locationT *locationP;
@@ -60,7 +60,9 @@ struct instructionT {
 // the defaults keeps the mnemonics it names from a shorter row below it.
 const instructionT instruction_rows[] = {
     {"aa", RESET_A},                      // aaa, aad, aam, aas
-    {"bs", FIRST_WRITTEN},                // bsf, bsr, bswap
+    {"bsf", DEFAULTS},                    // bsf
+    {"bsr", DEFAULTS},                    // bsr
+    {"bs", FIRST_WRITTEN},                // bswap
     {"btc", DEFAULTS},                    //
     {"btr", DEFAULTS},                    //
     {"bts", DEFAULTS},                    //
@@ -170,13 +172,34 @@ unsigned instruction_effect(const char *mnemonicP) {
 
 bool statement_ends(char c) { return c == '\n' || c == ';' || c == 0; }
 
-// The tracker of a register operand %rax to %rdx or %eax to %edx that the
-// operand is as a whole; -1 for any other.
-int tracked_register(const char *P) {
-  if (P[0] != '%' || (P[1] != 'r' && P[1] != 'e') || P[2] < 'a' || P[2] > 'd' || P[3] != 'x') return -1;
-  if (is_alnum(P[4])) return -1;
-  return P[2] - 'a';
+// The trackers: a, b, c and d, which the trace shows, then %rsi, %rdi and
+// %r8 to %r15, which a virtual call with several arguments loads its slot
+// into.
+const int tracked_registers = 14;
+const unsigned every_register = (1u << tracked_registers) - 1;
+
+// The tracker of the register that a register operand names (%rax or %eax,
+// %rsi or %esi, %r8 or %r8d), and its length; -1 for any other operand.
+int register_index(const char *P, int *lthP) {
+  int index = -1, lth = 4;
+  if (P[0] != '%' || (P[1] != 'r' && P[1] != 'e')) return -1;
+  if (P[2] >= 'a' && P[2] <= 'd' && P[3] == 'x')
+    index = P[2] - 'a';
+  else if ((P[2] == 's' || P[2] == 'd') && P[3] == 'i')
+    index = P[2] == 's' ? 4 : 5;
+  else if (P[1] == 'r' && P[2] == '8')
+    index = 6, lth = 3;
+  else if (P[1] == 'r' && P[2] == '9')
+    index = 7, lth = 3;
+  else if (P[1] == 'r' && P[2] == '1' && P[3] >= '0' && P[3] <= '5')
+    index = 8 + P[3] - '0';
+  if (index >= 6 && P[lth] == 'd') ++lth;
+  if (index < 0 || is_alnum(P[lth])) return -1;
+  if (lthP) *lthP = lth;
+  return index;
 }
+
+int tracked_register(const char *P) { return register_index(P, NULL); }
 
 // A segment-prefixed memory operand (%fs:tls@tpoff) is no register.
 bool segment_prefix(const char *P) {
@@ -187,9 +210,10 @@ bool is_register(const char *P) { return P[0] == '%' && !segment_prefix(P); }
 
 // A tracked register in parentheses with nothing before them: "(%rax)".
 int tracked_indirect(const char *P) {
+  int lth;
   if (P[0] != '(') return -1;
-  int reg = tracked_register(P + 1);
-  return reg >= 0 && P[5] == ')' ? reg : -1;
+  int reg = register_index(P + 1, &lth);
+  return reg >= 0 && P[1 + lth] == ')' ? reg : -1;
 }
 
 // The first ',' outside parentheses in the statement; null when none.
@@ -224,7 +248,7 @@ class Cpass2 : public Casm_walk {
   // The .loc directives seen since the current function began: the
   // compiler's spills of the argument registers stand under the first one.
   int m_locs = 0;
-  ventryT m_ventries[4] = {};
+  ventryT m_ventries[tracked_registers] = {};
   char *m_line_endP = NULL;
 
   explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
@@ -264,12 +288,12 @@ const Cdirectives<Cpass2> directives(directive_rows);
 }  // namespace
 
 void Cpass2::reset(unsigned mask) {
-  for (int reg = 0; reg < 4; ++reg)
+  for (int reg = 0; reg < tracked_registers; ++reg)
     if (mask & (1u << reg)) m_ventries[reg].state = VENTRY_unknown;
 }
 
 void Cpass2::label(char *labelP, char *) {
-  if (jump_target(labelP)) reset(RESET_ALL);
+  if (jump_target(labelP)) reset(every_register);
 }
 
 void Cpass2::statement(char *firstP) {
@@ -341,7 +365,7 @@ void Cpass2::directive_size(char *P) {
   // A typeinfo entry of the function's exception table numbers nothing
   // beyond it.
   m_in_vtable = -1;
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 // Every DWARF section is passed over: GCC 12 writes symbol entries there too
@@ -366,7 +390,7 @@ void Cpass2::directive_type(char *P) {
   P = skip_blanks(P + 1);
   std::string_view name(nameP, (size_t)(endP - nameP));
   if (starts_with(P, "@function")) {
-    reset(RESET_ALL);
+    reset(every_register);
     Cfunction *functionP = cold_part_of(*m_contextP, name);
     if (!functionP) {
       m_locs = 0;
@@ -453,7 +477,8 @@ void Cpass2::instruction(char *P) {
   }
   if (endP == P) return;
   unsigned effect = instruction_effect(mnemonicA);
-  reset(effect & RESET_ALL);
+  // popa loads every register.
+  reset((effect & RESET_ALL) == RESET_ALL ? every_register : effect & RESET_ALL);
   if (effect & CALL) {
     // "callq" and "calll" as other assemblers' output writes them.
     size_t lth = (size_t)(endP - P);
@@ -565,7 +590,7 @@ void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {
 // function named by its operand ("*%rax").
 void Cpass2::call(char *P) {
   if (g_no_function_calls) {
-    reset(RESET_ALL);
+    reset(every_register);
     return;
   }
   int reg = *P == '*' ? tracked_register(P + 1) : -1;
@@ -591,7 +616,7 @@ void Cpass2::call(char *P) {
       }
     }
   }
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 // A jump to a function (one that this file defines, or a symbol that it does
@@ -613,7 +638,7 @@ void Cpass2::jump(char *P) {
                         : *P != '.' && !m_contextP->m_symbol_labels.count(name) && !m_contextP->m_aliases.count(name);
   if (!is_call) return;
   record_call(function_named(P, endP), false);
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 void read_asm_pass2(Casm_context *contextP) {

@@ -152,7 +152,10 @@ const operandCaseT operand_cases[] = {
     {"testl %eax, x(%rip)", "RGV f x"},
     {"btl $3, x(%rip)", "RGV f x"},
     {"btsl $3, x(%rip)", "UGV f x"},
-    {"bsfl x(%rip), %eax", "UGV f x"},
+    {"bsfl x(%rip), %eax", "RGV f x"},
+    {"bsrq x(%rip), %rax", "RGV f x"},
+    {"rep bsfl x(%rip), %eax", "RGV f x"},
+    {"bswap %eax", NULL},
     {"incl x(%rip)", "UGV f x"},
     {"decl x(%rip)", "UGV f x"},
     {"negl x(%rip)", "UGV f x"},
@@ -389,8 +392,8 @@ FACT_TEST(AsmPass2, TraceOfEveryStatement) {
   start();
   std::string errors;
   Csource *sourceP = read_text(" nop\n\nfoo: ret ; nop\n .string \"a;b\"\n ja .L5\n", &errors);
-  EXPECT_EQ(without_trace(errors),
-            std::string("** Dwarf symbol abbrev=(nil) debug=(nil) information not found in ") + sourceP->m_nameP + "\n");
+  EXPECT_EQ(without_trace(errors), std::string("** Dwarf symbol abbrev=(nil) debug=(nil) information not found in ") +
+                                       sourceP->m_nameP + "\n");
   std::istringstream lines(errors);
   std::vector<std::string> trace;
   for (std::string line; std::getline(lines, line);)
@@ -592,10 +595,18 @@ TEST(AsmPass2, FrameOperandsOfCompiledC) {
       for (const std::string &line : lines)
         if (!line.compare(1, 2, "PV") || !line.compare(1, 2, "LV")) frames.push_back(line);
       // The spills of the argument registers are neither reads nor updates.
-      std::vector<std::string> expected = {
-          "RPV blocks blocks/n",       "RPV fill fill/buffer",   "RPV impl impl/x",         "RPV read_only read_only/a",
-          "RPV read_only read_only/b", "ULV blocks blocks/i",    "ULV blocks blocks/inner", "ULV blocks blocks/outer",
-          "ULV blocks blocks/step",    "UPV assigned assigned/a"};
+      std::vector<std::string> expected = {"RPV blocks blocks/n",
+                                           "RPV count_the_caf\xc3\xa9 count_the_caf\xc3\xa9/gr\xc3\xb6\xc3\x9f"
+                                           "e",
+                                           "RPV fill fill/buffer",
+                                           "RPV impl impl/x",
+                                           "RPV read_only read_only/a",
+                                           "RPV read_only read_only/b",
+                                           "ULV blocks blocks/i",
+                                           "ULV blocks blocks/inner",
+                                           "ULV blocks blocks/outer",
+                                           "ULV blocks blocks/step",
+                                           "UPV assigned assigned/a"};
       EXPECT_EQ(joined(frames), joined(expected)) << fixtureP;
     };
     EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
@@ -609,7 +620,9 @@ FACT_TEST(AsmPass2, UsesOfCompiledC) {
   for (const char *lineP : {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count",
                             "CEF cold_split abort", "CGF tail read_only", "UGV threads tls_count", "UFV statics calls",
                             "REV statics external_count", "USV assigned file_count", "CIF handler impl",
-                            "UVA places file_count", "UVA places global_count", "CEF fill memset"})
+                            "UVA places file_count", "UVA places global_count", "CEF fill memset",
+                            "RGV count_the_caf\xc3\xa9 gr\xc3\xb6\xc3\x9f"
+                            "e_caf\xc3\xa9"})
     EXPECT_TRUE(has(lines, lineP)) << lineP << "\n" << joined(lines);
   for (const char *nameP : {"pub", "lone", "count_alias", "cold_split.cold"})
     EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << nameP;
@@ -621,10 +634,10 @@ TEST(AsmPass2, VirtualCallsOfCompiledCxx) {
       start();
       read_text(fixture_text(fixtureP));
       std::vector<std::string> lines = relations();
-      for (const char *lineP :
-           {"CVF _Z9slot_zeroP4Base _ZN4Base5firstEv", "CVF _Z10later_slotP4Base _ZN4Base6secondEi",
-            "CVF _Z10with_guardP4Base _ZN4Base6secondEi", "CVF _Z8with_tryP4Base _ZN4Base5firstEv",
-            "CGF main _ZN7DerivedD2Ev", "RPV _ZN7DerivedD2Ev _ZN7DerivedD2Ev/this", "UFV main main/_ZZ4mainE4runs"})
+      for (const char *lineP : {"CVF _Z9slot_zeroP4Base _ZN4Base5firstEv", "CVF _Z10later_slotP4Base _ZN4Base6secondEi",
+                                "CVF _Z10with_guardP4Base _ZN4Base6secondEi", "CVF _Z8with_tryP4Base _ZN4Base5firstEv",
+                                "CVF _Z4manyP4Base _ZN4Base5thirdEiii", "CGF main _ZN7DerivedD2Ev",
+                                "RPV _ZN7DerivedD2Ev _ZN7DerivedD2Ev/this", "UFV main main/_ZZ4mainE4runs"})
         EXPECT_TRUE(has(lines, lineP)) << fixtureP << ": " << lineP << "\n" << joined(lines);
       for (const char *nameP : {"_ZN7DerivedD1Ev", "_ZN7DerivedC1Ev"}) EXPECT_EQ(functions_named(nameP), 0) << nameP;
     };
