@@ -347,9 +347,9 @@ void Cpass2::directive_loc(char *P) {
   int number;
   P = read_number(skip_blanks(P), &number);
   if (!P) return;
-  Cfile *fileP = m_contextP->file(number);
-  if (!fileP) return;
-  m_fileP = fileP;
+  // An unknown file leaves the uses that follow without a position.
+  m_fileP = m_contextP->file(number);
+  if (!m_fileP) return;
   int line = 0;
   read_number(skip_blanks(P), &line);
   m_lno = line;

@@ -290,6 +290,16 @@ FACT_TEST(AsmPass2, CallsCountedAtTheirFirstPosition) {
   EXPECT_STREQ(edgeP->m_fileP->m_nameP, "/src/a.c");
 }
 
+// A .loc of an unknown file leaves the line as it was and no file.
+FACT_TEST(AsmPass2, UnknownFileOfALoc) {
+  start();
+  read_text(" .file 1 \"/src/a.c\"\n" + in_function(" .loc 1 5 3\n .loc 7 9 3\n call g\n"));
+  Cedge *edgeP = edge_between("f", "g");
+  ASSERT_NE(edgeP, nullptr);
+  EXPECT_EQ(edgeP->m_lineno, 5);
+  EXPECT_EQ(edgeP->m_fileP, nullptr);
+}
+
 FACT_TEST(AsmPass2, CallsOff) {
   start();
   g_no_function_calls = 1;
