@@ -205,8 +205,7 @@ static const debug_nameT debug_names[] = {
 debug_sectionE debug_section(const char *nameP) {
   for (const debug_nameT &entry : debug_names) {
     size_t lth = strlen(entry.nameP);
-    if (strncmp(nameP, entry.nameP, lth) == 0 && (nameP[lth] == '\n' || nameP[lth] == ','))
-      return entry.section;
+    if (strncmp(nameP, entry.nameP, lth) == 0 && (nameP[lth] == '\n' || nameP[lth] == ',')) return entry.section;
   }
   return DEBUG_none;
 }
@@ -331,12 +330,12 @@ class Cpass1 : public Casm_walk {
 };
 
 const Cdirectives<Cpass1>::rowT directive_rows[] = {
-    {"comm ", &Cpass1::directive_comm},     {"size ", &Cpass1::directive_size},
+    {"comm ", &Cpass1::directive_comm},       {"size ", &Cpass1::directive_size},
     {"section ", &Cpass1::directive_section}, {"string ", &Cpass1::directive_string},
-    {"globl ", &Cpass1::directive_globl},   {"weak ", &Cpass1::directive_weak},
+    {"globl ", &Cpass1::directive_globl},     {"weak ", &Cpass1::directive_weak},
     {"weakref ", &Cpass1::directive_weakref}, {"local ", &Cpass1::directive_local},
-    {"type ", &Cpass1::directive_type},     {"file ", &Cpass1::directive_file},
-    {"loc ", &Cpass1::directive_loc},       {"set ", &Cpass1::directive_set},
+    {"type ", &Cpass1::directive_type},       {"file ", &Cpass1::directive_file},
+    {"loc ", &Cpass1::directive_loc},         {"set ", &Cpass1::directive_set},
 };
 
 const Cdirectives<Cpass1> directives(directive_rows);
@@ -510,8 +509,15 @@ void Cpass1::directive_type(char *P) {
   P = skip_blanks(P + 1);
   int object = starts_with(P, "@object") || starts_with(P, "@gnu_unique_object");
   int function = starts_with(P, "@function");
-  if ((!object || g_show_variables == No_variables) && !function) return;
   std::string_view name(nameP, (size_t)(endP - nameP));
+  // Position-independent code reaches a typeinfo or the personality routine
+  // through GCC's cell DW.ref.NAME, which stands for NAME.
+  static const std::string_view cell = "DW.ref.";
+  if (object && name.size() > cell.size() && name.substr(0, cell.size()) == cell) {
+    m_contextP->m_aliases[name] = {std::string(name.substr(cell.size())), false};
+    return;
+  }
+  if ((!object || g_show_variables == No_variables) && !function) return;
   if (function && (m_functionP = cold_part_of(*m_contextP, name))) return;
   char saved = *endP;
   *endP = 0;
@@ -545,8 +551,7 @@ void Cpass1::define_alias(char *P, bool weakref) {
   // ".set .LANCHOR0,. + 0" and other expressions name no target.
   if (*P != '\n' && *P != ';') return;
   bool global = binding(nameP, endP) != FLAG_static && !weakref;
-  m_contextP->m_aliases[std::string_view(nameP, (size_t)(endP - nameP))] = {std::string(targetP, target_endP),
-                                                                             global};
+  m_contextP->m_aliases[std::string_view(nameP, (size_t)(endP - nameP))] = {std::string(targetP, target_endP), global};
 }
 
 void Cpass1::directive_set(char *P) { define_alias(P, false); }
@@ -568,8 +573,7 @@ static bool unquote_name(const char *P, const char *endP, std::string *nameP) {
       continue;
     }
     int byte = 0;
-    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits)
-      byte = byte * 8 + (*P++ - '0');
+    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits) byte = byte * 8 + (*P++ - '0');
     if (byte == 0 || byte > 0xff) return false;
     nameP->push_back((char)byte);
   }

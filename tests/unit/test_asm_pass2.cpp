@@ -4,17 +4,6 @@
 // function statics, bookkeeping labels, thread-locals, lea and the GOT, cold
 // parts, tail calls, exception tables, spills). Every case runs in a fresh
 // fact model, so that names may repeat between cases.
-#include <fcntl.h>
-#include <stdio.h>
-#include <string.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "alias.h"
 #include "edge.h"
 #include "fact_test.h"
@@ -25,6 +14,17 @@
 #include "qel_tables.h"
 #include "source.h"
 #include "variable.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +177,8 @@ const operandCaseT operand_cases[] = {
     {"leaq x(%rip), %rax", "UVA f x"},
     {"leaq g(%rip), %rax", "CIF f g"},
     {"movq x@GOTPCREL(%rip), %rax", "UVA f x"},
+    {"leaq 16+x(%rip), %rax", "UVA f x"},
+    {"movl 8+x(%rip), %eax", "RGV f x"},
     {"movq g@GOTPCREL(%rip), %rax", "CIF f g"},
     // Thread-locals.
     {"movl %fs:x@tpoff, %eax", "RGV f x"},
@@ -366,6 +368,19 @@ FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
     EXPECT_EQ(addressP->m_vtable, -1) << nameP;
     EXPECT_EQ(addressP->m_flags & FLAG_virtual, 0) << nameP;
   }
+}
+
+// Position-independent code names a catch clause's typeinfo through GCC's
+// cell DW.ref._ZTIi: the cell stands for the typeinfo and is no variable.
+FACT_TEST(AsmPass2, TypeinfoThroughItsCell) {
+  start();
+  read_text(
+      " .type f, @function\nf:\n ret\n .section .gcc_except_table,\"a\",@progbits\n .long DW.ref._ZTIi-.\n"
+      " .text\n .size f, .-f\n .hidden DW.ref._ZTIi\n .weak DW.ref._ZTIi\n"
+      " .section .data.rel.local.DW.ref._ZTIi,\"awG\",@progbits,DW.ref._ZTIi,comdat\n"
+      " .type DW.ref._ZTIi, @object\n .size DW.ref._ZTIi, 8\nDW.ref._ZTIi:\n .quad _ZTIi\n");
+  EXPECT_EQ(joined(relations()), "UVA f _ZTIi\n");
+  EXPECT_EQ(variables_named("DW.ref._ZTIi"), 0);
 }
 
 FACT_TEST(AsmPass2, DataEntries) {
