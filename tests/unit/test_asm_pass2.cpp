@@ -121,8 +121,7 @@ int variables_named(const char *nameP) {
 // The text of one function f of a file that defines the variable x and the
 // function g.
 std::string in_function(const std::string &body) {
-  return " .globl x\n .type x, @object\nx:\n .long 0\n .globl g\n .type g, "
-         "@function\ng:\n ret\n .size g, .-g\n"
+  return " .globl x\n .type x, @object\nx:\n .long 0\n .globl g\n .type g, @function\ng:\n ret\n .size g, .-g\n"
          " .globl f\n .type f, @function\nf:\n" +
          body + " ret\n .size f, .-f\n";
 }
@@ -215,18 +214,14 @@ TEST(AsmPass2, OperandsByInstruction) {
 FACT_TEST(AsmPass2, PrefixesAndCapitals) {
   start();
   std::string errors;
-  read_text(in_function(" rep stosq\n lock xaddl %eax, x(%rip)\n notrack jmp "
-                        "*.L13(,%rdi,8)\n JA .L5\n"),
-            &errors);
+  read_text(in_function(" rep stosq\n lock xaddl %eax, x(%rip)\n notrack jmp *.L13(,%rdi,8)\n JA .L5\n"), &errors);
   for (const char *nameP : {"stosq", "xaddl", "jmp", "scasb"}) EXPECT_EQ(variables_named(nameP), 0) << nameP;
   EXPECT_NE(errors.find(" JA .L5\n"), std::string::npos) << errors;
 }
 
 FACT_TEST(AsmPass2, OperandsOutsideFunctionsMakeNoRelations) {
   start();
-  read_text(
-      " .globl x\n .type x, @object\nx:\n .long 0\n movl x(%rip), %eax\n "
-      "call g\n");
+  read_text(" .globl x\n .type x, @object\nx:\n .long 0\n movl x(%rip), %eax\n call g\n");
   EXPECT_EQ(joined(relations()), "");
   EXPECT_EQ(variables_named("x"), 1);
 }
@@ -321,10 +316,8 @@ const vtableCaseT vtable_cases[] = {
     {"typeinfo", " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
     {"no typeinfo", " .quad 0\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
     {"32-bit", " .long 0\n .long _ZTI3Foo\n .long _ZN3Foo1fEv\n .long _ZN3Foo1gEv\n", 0, 1},
-    {"ended by a section",
-     " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .section .data\n .quad "
-     "_ZN3Foo1gEv\n",
-     0, -1},
+    {"ended by a section", " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .section .data\n .quad _ZN3Foo1gEv\n", 0,
+     -1},
 };
 
 TEST(AsmPass2, VtableNumbering) {
@@ -332,8 +325,7 @@ TEST(AsmPass2, VtableNumbering) {
     for (const vtableCaseT &c : vtable_cases) {
       auto body = [&] {
         start(variables);
-        read_text(std::string(" .weak _ZTV3Foo\n .section "
-                              ".data.rel.ro._ZTV3Foo,\"awG\",@progbits,_ZTV3Foo,comdat\n"
+        read_text(std::string(" .weak _ZTV3Foo\n .section .data.rel.ro._ZTV3Foo,\"awG\",@progbits,_ZTV3Foo,comdat\n"
                               " .type _ZTV3Foo, @object\n .size _ZTV3Foo, 32\n_ZTV3Foo:\n") +
                   c.textP);
         Cvariable *fP = address_variable("_ZN3Foo1fEv");
@@ -354,12 +346,9 @@ TEST(AsmPass2, VtableNumbering) {
 FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
   start();
   read_text(
-      " .type f, @function\nf:\n ret\n .section "
-      ".gcc_except_table,\"a\",@progbits\n .long _ZTIi\n"
+      " .type f, @function\nf:\n ret\n .section .gcc_except_table,\"a\",@progbits\n .long _ZTIi\n"
       " .text\n .size f, .-f\n .data\n .quad g\n .quad h\n");
-  read_text(
-      " .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size "
-      "f2, .-f2\n .quad h2\n");
+  read_text(" .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size f2, .-f2\n .quad h2\n");
   // The typeinfo is the function's use.
   EXPECT_NE(edge_between("f", "&_ZTIi"), nullptr);
   for (const char *nameP : {"g", "h", "g2", "h2"}) {
@@ -386,8 +375,7 @@ FACT_TEST(AsmPass2, TypeinfoThroughItsCell) {
 FACT_TEST(AsmPass2, DataEntries) {
   start();
   read_text(in_function("") +
-            " .globl table\n .data\n .type table, @object\ntable:\n .quad g\n "
-            ".quad x+8\n .quad .L5\n .quad 42\n"
+            " .globl table\n .data\n .type table, @object\ntable:\n .quad g\n .quad x+8\n .quad .L5\n .quad 42\n"
             " .type _ZTV3Bar, @object\n_ZTV3Bar:\n .quad _ZN3Bar1fEv\n");
   std::vector<std::string> lines = relations();
   EXPECT_TRUE(has(lines, "CIF table g")) << joined(lines);
@@ -405,8 +393,7 @@ FACT_TEST(AsmPass2, DebugSectionsAreNotRead) {
   start();
   read_text(in_function("") +
             " .section .debug_info,\"\",@progbits\n .quad x\n .long x@dtpoff, 0\n"
-            " .section .debug_str,\"MS\",@progbits,1\n .quad g\n .section .data\n "
-            ".quad g\n");
+            " .section .debug_str,\"MS\",@progbits,1\n .quad g\n .section .data\n .quad g\n");
   EXPECT_EQ(address_variable("x"), nullptr);
   EXPECT_NE(address_variable("g"), nullptr);
 }
@@ -437,21 +424,17 @@ FACT_TEST(AsmPass2, TraceOfEveryStatement) {
 FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
   start();
   Csource *sourceP = read_text(
-      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
-      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
       " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
-      " .globl f\n .type f, @function\nf:\n call _ZN1AC1Ev\n call "
-      "lone\n movq $_ZN1AC1Ev, %rax\n"
+      " .globl f\n .type f, @function\nf:\n call _ZN1AC1Ev\n call lone\n movq $_ZN1AC1Ev, %rax\n"
       " movl counter_alias(%rip), %eax\n ret\n .size f, .-f\n"
-      " .globl counter\n .type counter, @object\ncounter:\n .long "
-      "0\n .globl counter_alias\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n .globl counter_alias\n"
       " .set counter_alias,counter\n .weakref lone,other\n");
   EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
   EXPECT_EQ(variables_named("counter_alias"), 0);
   // Another file names the alias after its own file was read.
   read_text(
-      " .globl g\n .type g, @function\ng:\n call _ZN1AC1Ev\n ret\n .size "
-      "g, .-g\n"
+      " .globl g\n .type g, @function\ng:\n call _ZN1AC1Ev\n ret\n .size g, .-g\n"
       " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
   EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
   std::vector<std::string> lines = relations();
@@ -467,19 +450,14 @@ FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
 FACT_TEST(AsmPass2, EarlyAliasesFoldOntoTheirTargets) {
   start();
   read_text(
-      " .globl g\n .type g, @function\ng:\n .file 1 \"/src/g.c\"\n .loc "
-      "1 3 1\n call _ZN1AC1Ev\n"
-      " call _ZN1AC1Ev\n movq $_ZN1AC1Ev, %rax\n movl "
-      "counter_alias(%rip), %eax\n ret\n .size g, .-g\n"
+      " .globl g\n .type g, @function\ng:\n .file 1 \"/src/g.c\"\n .loc 1 3 1\n call _ZN1AC1Ev\n"
+      " call _ZN1AC1Ev\n movq $_ZN1AC1Ev, %rax\n movl counter_alias(%rip), %eax\n ret\n .size g, .-g\n"
       " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
   read_text(
-      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
-      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
       " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
-      " .globl h\n .type h, @function\nh:\n call _ZN1AC2Ev\n ret\n .size "
-      "h, .-h\n"
-      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n "
-      ".globl counter_alias\n"
+      " .globl h\n .type h, @function\nh:\n call _ZN1AC2Ev\n ret\n .size h, .-h\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n .globl counter_alias\n"
       " .set counter_alias,counter\n");
   std::vector<std::string> lines = relations();
   std::vector<std::string> expected = {"CGF g _ZN1AC2Ev", "CGF h _ZN1AC2Ev", "CIF g _ZN1AC2Ev", "CIF table _ZN1AC2Ev",
@@ -499,36 +477,26 @@ FACT_TEST(AsmPass2, EarlyAliasesFoldOntoTheirTargets) {
 FACT_TEST(AsmPass2, UsesReachPassOnesVariables) {
   start();
   read_text(
-      " .type f, @function\nf:\n movl n.0(%rip), %eax\n movl %eax, "
-      "calls.2(%rip)\n"
-      " movl _ZZ4mainE1m(%rip), %eax\n movl _ZZ6sharedvE1s(%rip), %eax\n "
-      "ret\n .size f, .-f\n"
-      " .weak _ZZ6sharedvE1s\n .type _ZZ6sharedvE1s, "
-      "@gnu_unique_object\n_ZZ6sharedvE1s:\n .quad f\n"
-      " .local _ZZ4mainE1m\n .comm _ZZ4mainE1m,4,4\n .globl main\n .type "
-      "main, @function\nmain:\n ret\n"
-      " .size main, .-main\n .local n.0\n .comm n.0,4,4\n .local "
-      "calls.2\n .comm calls.2,4,4\n");
+      " .type f, @function\nf:\n movl n.0(%rip), %eax\n movl %eax, calls.2(%rip)\n"
+      " movl _ZZ4mainE1m(%rip), %eax\n movl _ZZ6sharedvE1s(%rip), %eax\n ret\n .size f, .-f\n"
+      " .weak _ZZ6sharedvE1s\n .type _ZZ6sharedvE1s, @gnu_unique_object\n_ZZ6sharedvE1s:\n .quad f\n"
+      " .local _ZZ4mainE1m\n .comm _ZZ4mainE1m,4,4\n .globl main\n .type main, @function\nmain:\n ret\n"
+      " .size main, .-main\n .local n.0\n .comm n.0,4,4\n .local calls.2\n .comm calls.2,4,4\n");
   for (const char *nameP : {"n.0", "calls.2", "_ZZ4mainE1m", "_ZZ6sharedvE1s"})
     EXPECT_EQ(variables_named(nameP), 1) << nameP;
   EXPECT_EQ(functions_named("_Z4main"), 0);
   std::vector<std::string> lines = relations();
-  std::vector<std::string> expected = {"CIF _Z6sharedv/_ZZ6sharedvE1s f", "RFV f calls", "RFV f main/_ZZ4mainE1m",
-                                       "RFV f n", "RGV f _Z6sharedv/_ZZ6sharedvE1s"};
-  expected[1] = "UFV f calls";
-  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> expected = {"CIF _Z6sharedv/_ZZ6sharedvE1s f", "RFV f main/_ZZ4mainE1m", "RFV f n",
+                                       "RGV f _Z6sharedv/_ZZ6sharedvE1s", "UFV f calls"};
   EXPECT_EQ(joined(lines), joined(expected));
 }
 
 FACT_TEST(AsmPass2, ColdPartBelongsToItsFunction) {
   start();
   read_text(
-      " .globl coldy\n .type coldy, @function\ncoldy:\n cmpl $42, %edi\n "
-      "je .L8\n ret\n"
-      " .section .text.unlikely\n .type coldy.cold, "
-      "@function\ncoldy.cold:\n.L8:\n call abort\n"
-      " .text\n .size coldy, .-coldy\n .section .text.unlikely\n .size "
-      "coldy.cold, .-coldy.cold\n");
+      " .globl coldy\n .type coldy, @function\ncoldy:\n cmpl $42, %edi\n je .L8\n ret\n"
+      " .section .text.unlikely\n .type coldy.cold, @function\ncoldy.cold:\n.L8:\n call abort\n"
+      " .text\n .size coldy, .-coldy\n .section .text.unlikely\n .size coldy.cold, .-coldy.cold\n");
   EXPECT_EQ(functions_named("coldy.cold"), 0);
   EXPECT_EQ(joined(relations()), "CEF coldy abort\n");
 }
@@ -543,8 +511,7 @@ struct virtualCaseT {
 };
 
 const char later_slot_loads[] =
-    "\tmovq\t-8(%rbp), %rax\n\tmovq\t(%rax), %rax\n\taddq\t$24, "
-    "%rax\n\tmovq\t(%rax), %rdx\n";
+    "\tmovq\t-8(%rbp), %rax\n\tmovq\t(%rax), %rax\n\taddq\t$24, %rax\n\tmovq\t(%rax), %rdx\n";
 
 const virtualCaseT virtual_cases[] = {
     {"as compiled", "", "", "CVF _Z10later_slotP4Base _ZN4Base6secondEi"},
@@ -620,17 +587,11 @@ TEST(AsmPass2, FrameOperandsOfCompiledC) {
       for (const std::string &line : lines)
         if (!line.compare(1, 2, "PV") || !line.compare(1, 2, "LV")) frames.push_back(line);
       // The spills of the argument registers are neither reads nor updates.
-      std::vector<std::string> expected = {"RPV blocks blocks/n",
-                                           "RPV count_the_caf\xc3\xa9 count_the_caf\xc3\xa9/gr\xc3\xb6\xc3\x9f"
-                                           "e",
-                                           "RPV fill fill/buffer",
-                                           "RPV impl impl/x",
-                                           "RPV read_only read_only/a",
-                                           "RPV read_only read_only/b",
-                                           "ULV blocks blocks/i",
-                                           "ULV blocks blocks/inner",
-                                           "ULV blocks blocks/outer",
-                                           "ULV blocks blocks/step",
+      std::vector<std::string> expected = {"RPV blocks blocks/n",       "RPV count_the_café count_the_café/größe",
+                                           "RPV fill fill/buffer",      "RPV impl impl/x",
+                                           "RPV read_only read_only/a", "RPV read_only read_only/b",
+                                           "ULV blocks blocks/i",       "ULV blocks blocks/inner",
+                                           "ULV blocks blocks/outer",   "ULV blocks blocks/step",
                                            "UPV assigned assigned/a"};
       EXPECT_EQ(joined(frames), joined(expected)) << fixtureP;
     };
@@ -642,12 +603,11 @@ FACT_TEST(AsmPass2, UsesOfCompiledC) {
   start();
   read_text(fixture_text("uses.s"));
   std::vector<std::string> lines = relations();
-  for (const char *lineP : {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count",
-                            "CEF cold_split abort", "CGF tail read_only", "UGV threads tls_count", "UFV statics calls",
-                            "REV statics external_count", "USV assigned file_count", "CIF handler impl",
-                            "UVA places file_count", "UVA places global_count", "CEF fill memset",
-                            "RGV count_the_caf\xc3\xa9 gr\xc3\xb6\xc3\x9f"
-                            "e_caf\xc3\xa9"})
+  for (const char *lineP :
+       {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count", "CEF cold_split abort",
+        "CGF tail read_only", "UGV threads tls_count", "UFV statics calls", "REV statics external_count",
+        "USV assigned file_count", "CIF handler impl", "UVA places file_count", "UVA places global_count",
+        "CEF fill memset", "RGV count_the_café größe_café"})
     EXPECT_TRUE(has(lines, lineP)) << lineP << "\n" << joined(lines);
   for (const char *nameP : {"pub", "lone", "count_alias", "cold_split.cold"})
     EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << nameP;
