@@ -72,8 +72,9 @@ const instructionT instruction_rows[] = {
     {"cb", RESET_A},                      // cbw, cbtw
     {"cd", RESET_A | RESET_D},            // cdq, cdqe
     {"cw", RESET_A | RESET_D},            // cwd, cwtl, cwtd
-    {"clt", RESET_A | RESET_D},           // cltq, cltd as GCC writes them
-    {"cqt", RESET_A | RESET_D},           // cqto
+    {"cltd", RESET_A | RESET_D},          // cltd and cqto, as GCC writes cdq
+    {"cqto", RESET_A | RESET_D},          // and cqo
+    {"cltq", RESET_A},                    // cltq
     {"cmpx", DEFAULTS},                   // cmpxchg
     {"cmp", SECOND_READ},                 // cmp, cmps
     {"da", RESET_A},                      // daa, das

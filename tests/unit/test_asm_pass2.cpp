@@ -554,6 +554,59 @@ TEST(AsmPass2, TrackersNameTheMethod) {
   }
 }
 
+struct resetCaseT {
+  const char *instructionP;
+  const char *statesP;  // after it, a at the slot (3) and d at the function (4) before it
+};
+
+const resetCaseT reset_cases[] = {
+    {"cqto", "0|0|0|0"},
+    {"cltd", "0|0|0|0"},
+    {"cltq", "0|0|0|4"},
+    {"cbtw", "0|0|0|4"},
+    {"cwtl", "0|0|0|0"},
+    {"imull %ecx", "0|0|0|0"},
+    {"mull %ecx", "0|0|0|0"},
+    {"divl %ecx", "0|0|0|0"},
+    {"idivl %ecx", "0|0|0|0"},
+    {"lahf", "0|0|0|4"},
+    {"lodsb", "0|0|0|4"},
+    {"xlat", "0|0|0|4"},
+    {"loop .L98", "3|0|0|4"},
+    {"rep stosq", "3|0|0|4"},
+    {"popq %rdx", "3|0|0|0"},
+    {"incq %rax", "0|0|0|4"},
+    {"xchgq %rax, %rbx", "0|0|0|4"},
+    {"jmp .L98", "3|0|0|4"},
+    {"testq %rdx, %rdx", "3|0|0|4"},
+    {"cmpq $0, %rdx", "3|0|0|4"},
+    {"movq %rdx, %rcx", "3|0|0|4"},
+    {"addq $8, %rdx", "3|0|0|0"},
+    {"popa", "0|0|0|0"},
+    {"call g", "0|0|0|0"},
+    {"leave", "3|0|0|4"},
+    {"nop", "3|0|0|4"},
+};
+
+// What each row of the instruction table does to the trackers, on GCC's
+// virtual call with one instruction put after the load of the slot.
+TEST(AsmPass2, InstructionRowsResetTrackers) {
+  std::string text = fixture_text("virtual.s");
+  for (const resetCaseT &c : reset_cases) {
+    auto body = [&] {
+      start();
+      std::string errors;
+      read_text(replace_once(text, later_slot_loads, later_slot_loads + std::string("\t") + c.instructionP + "\n"),
+                &errors);
+      std::string line = std::string(" ") + c.instructionP + "\n";
+      size_t at = errors.find(line, errors.find(" _Z10later_slotP4Base:"));
+      ASSERT_NE(at, std::string::npos) << c.instructionP;
+      EXPECT_EQ(errors.substr(at - 8, 7), c.statesP) << c.instructionP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.instructionP;
+  }
+}
+
 // The states after each instruction of a virtual call as GCC writes it.
 FACT_TEST(AsmPass2, TrackerTransitions) {
   start();
