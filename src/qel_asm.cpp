@@ -219,6 +219,17 @@ enum walk_stateE {
   WALK_rest = 4,
 };
 
+// The characters that end the rest of a statement or open quoted text.
+struct rest_stopsT {
+  bool stopsA[256] = {};
+  rest_stopsT() {
+    for (unsigned char c : {'\0', '\n', ';', '"', '\''}) stopsA[c] = true;
+  }
+  bool operator[](unsigned char c) const { return stopsA[c]; }
+};
+
+static const rest_stopsT rest_stops;
+
 void Casm_walk::walk() {
   char *P = g_file_memoryP;
   char *wordP = P;
@@ -272,7 +283,9 @@ void Casm_walk::walk() {
           g_startP = ++P;
           state = WALK_start;
         } else {
-          ++P;
+          // The rest of a statement is most of the text: pass over it at once.
+          while (!rest_stops[(unsigned char)*++P]) {
+          }
         }
         break;
     }
