@@ -540,10 +540,9 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   } else if (m_functionP && (*P == '-' || (*P >= '0' && *P <= '9'))) {
     locationP = g_dwarf.resolve(m_functionP, m_lines_seen, P);
   }
-  if (!(request & FLAG_address) && !address_only && g_show_variables == No_variables) return locationP;
   Cvariable *variableP;
   if (locationP) {
-    if (spill && locationP->type == LOCATION_parameter) return locationP;
+    if (g_show_variables == No_variables || (spill && locationP->type == LOCATION_parameter)) return locationP;
     request = FLAG_function_scope | FLAG_frame | (locationP->type == LOCATION_parameter ? 0 : FLAG_local);
     char *localP = locationP->nameP;
     char *endP = localP ? NULL : end_symbol_name(P);

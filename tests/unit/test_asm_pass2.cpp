@@ -228,13 +228,16 @@ FACT_TEST(AsmPass2, OperandsOutsideFunctionsMakeNoRelations) {
 
 FACT_TEST(AsmPass2, VariablesOff) {
   start(No_variables);
-  read_text(in_function(" movl x(%rip), %eax\n movl %eax, y(%rip)\n movl $x, %eax\n"));
+  read_text(in_function(" movl x(%rip), %eax\n movl %eax, y(%rip)\n movl $x, %eax\n movq g@GOTPCREL(%rip), %rax\n"
+                        " leaq z(%rip), %rax\n"));
   read_text(" .data\n .type table, @object\ntable:\n .quad g\n");
   EXPECT_EQ(variables_named("x"), 0);
   EXPECT_EQ(variables_named("y"), 0);
   ASSERT_NE(address_variable("x"), nullptr);
   EXPECT_NE(address_variable("g"), nullptr);
   EXPECT_NE(edge_between("f", "&x"), nullptr);
+  EXPECT_NE(edge_between("f", "&g"), nullptr);
+  EXPECT_NE(edge_between("f", "&z"), nullptr);
   EXPECT_EQ(edge_between("table", "&g"), nullptr);
 }
 
