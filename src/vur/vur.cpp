@@ -649,6 +649,7 @@ static void run_child(char **wordsPP, int fds[2])
   }
   execv(wordsPP[0], wordsPP);
   fprintf(stderr, "Return from execve %s\n", wordsPP[0]);
+  fflush(stderr);  // the parent emptied it before the fork: only this message
   _exit(1);
 }
 
@@ -710,6 +711,10 @@ static int run_cpp(char **wordsPP, const char *sourceP, callbackT callback)
     fputs("Can't create pipe\n", stderr);
     return -1;
   }
+  // Standard error is buffered (the assembler reader's trace): what is
+  // written so far comes before the preprocessor's own messages.
+  fflush(stdout);
+  fflush(stderr);
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
