@@ -11,6 +11,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 int g_offset = 0;
 // The driver owns the trace switch; this weak definition serves what links
 // the reader without the driver (the tests, the fuzz target).
@@ -706,7 +708,16 @@ Cdwarf::Cdwarf()
       m_matchedP(NULL),
       m_subprograms(0),
       m_subprograms_max(0),
-      m_subprograms_listed(0) {}
+      m_subprograms_listed(0),
+      m_by_signatureP(NULL),
+      m_by_signature(0),
+      m_by_nameP(NULL),
+      m_by_name(0),
+      m_stampsP(NULL),
+      m_stamp(0),
+      m_originsP(NULL),
+      m_origins(0),
+      m_origins_max(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -719,6 +730,10 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_parentsP);
   xfree2(&m_subprogramsP);
   xfree2(&m_matchedP);
+  xfree2(&m_by_signatureP);
+  xfree2(&m_by_nameP);
+  xfree2(&m_stampsP);
+  xfree2(&m_originsP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -1475,7 +1490,7 @@ const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
 
 // The places where a subprogram's own name can begin in a plain name: its
 // start and after each "::", each up to the next '('. A name that is none of
-// them cannot match, and most are told apart so without a walk.
+// them cannot match, and each is looked up in the index of names.
 static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
   segmentsP->count = 0;
   for (const char *P = plainP;;) {
@@ -1490,14 +1505,6 @@ static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
     if (!nextP) return;
     P = nextP + 2;
   }
-}
-
-static int in_segments(const plain_segmentsT *segmentsP, const char *nameP) {
-  if (segmentsP->count < 0) return 1;
-  size_t lth = strlen(nameP);
-  for (int i = 0; i < segmentsP->count; ++i)
-    if (segmentsP->lth[i] == lth && memcmp(segmentsP->startP[i], nameP, lth) == 0) return 1;
-  return 0;
 }
 
 // GCC 12 writes no linkage name for what has internal linkage: the members of
@@ -1542,26 +1549,103 @@ uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T
 void Cdwarf::list_subprograms() {
   uint32T count = list_subprograms(m_nodeP, NULL, 0, 0);
   if (count > m_subprograms_max) {
+    size_t words = (size_t)count * sizeof(uint32T);
     m_subprogramsP = static_cast<subprogramT *>(grow_buffer(m_subprogramsP, (size_t)count * sizeof(subprogramT)));
-    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, (size_t)count * sizeof(uint32T)));
+    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, words));
+    m_by_signatureP = static_cast<uint32T *>(grow_buffer(m_by_signatureP, words));
+    m_by_nameP = static_cast<uint32T *>(grow_buffer(m_by_nameP, words));
+    m_stampsP = static_cast<uint32T *>(grow_buffer(m_stampsP, words));
     m_subprograms_max = count;
   }
   m_subprograms = list_subprograms(m_nodeP, m_subprogramsP, 0, 0);
+  index_subprograms();
+  index_origins();
   m_subprograms_listed = 1;
+}
+
+namespace {
+
+// Orders a NUL-terminated text against a key of lth characters.
+int compare_text(const char *textP, const char *keyP, size_t lth) {
+  int order = strncmp(textP, keyP, lth);
+  return order ? order : textP[lth] ? 1 : 0;
+}
+
+typedef char *subprogramT::*textFieldT;
+
+// The first place in the ordered index whose text is not below the key.
+uint32T first_not_below(const subprogramT *listP, const uint32T *indexP, uint32T count, textFieldT fieldP,
+                        const char *keyP, size_t lth) {
+  uint32T low = 0, high = count;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (compare_text(listP[indexP[middle]].*fieldP, keyP, lth) < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uint32T *indexP) {
+  uint32T n = 0;
+  for (uint32T i = 0; i < count; ++i)
+    if (listP[i].*fieldP) indexP[n++] = i;
+  std::sort(indexP, indexP + n,
+            [listP, fieldP](uint32T a, uint32T b) { return strcmp(listP[a].*fieldP, listP[b].*fieldP) < 0; });
+  return n;
+}
+
+}  // namespace
+
+// A function asks by its linkage name and by the parts of its plain name
+// where a definition's own name may stand; both are looked up, not scanned.
+void Cdwarf::index_subprograms() {
+  m_by_signature = order_by(m_subprogramsP, m_subprograms, &subprogramT::signatureP, m_by_signatureP);
+  m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, m_by_nameP);
+  memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+  m_stamp = 0;
+}
+
+void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
+  if (m_stampsP[subprogram] == m_stamp) return;
+  m_stampsP[subprogram] = m_stamp;
+  m_matchedP[(*matchedP)++] = subprogram;
 }
 
 // The definitions that match the function's names, in tree order, into
 // m_matchedP; their number.
 uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP) {
-  uint32T matched = 0;
-  for (uint32T i = 0; i < m_subprograms; ++i) {
-    const subprogramT *subprogramP = &m_subprogramsP[i];
-    const char *signatureP = subprogramP->signatureP;
-    int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP && subprogramP->nameP && in_segments(segmentsP, subprogramP->nameP))
-      match = matches_plain_name(subprogramP, plainP);
-    if (match) m_matchedP[matched++] = i;
+  if (++m_stamp == 0) {
+    memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+    m_stamp = 1;
   }
+  uint32T matched = 0;
+  if (linkageP) {
+    size_t lth = strlen(linkageP);
+    for (uint32T at = first_not_below(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP,
+                                      linkageP, lth);
+         at < m_by_signature && strcmp(m_subprogramsP[m_by_signatureP[at]].signatureP, linkageP) == 0; ++at)
+      add_candidate(m_by_signatureP[at], &matched);
+  }
+  if (plainP) {
+    // Too many parts to list: every named definition is a candidate.
+    int parts = segmentsP->count < 0 ? 1 : segmentsP->count;
+    for (int part = 0; part < parts; ++part) {
+      uint32T at = 0, end = m_by_name;
+      if (segmentsP->count >= 0) {
+        const char *keyP = segmentsP->startP[part];
+        size_t lth = segmentsP->lth[part];
+        at = first_not_below(m_subprogramsP, m_by_nameP, m_by_name, &subprogramT::nameP, keyP, lth);
+        for (end = at; end < m_by_name && compare_text(m_subprogramsP[m_by_nameP[end]].nameP, keyP, lth) == 0;)
+          ++end;
+      }
+      for (; at < end; ++at)
+        if (m_stampsP[m_by_nameP[at]] != m_stamp && matches_plain_name(&m_subprogramsP[m_by_nameP[at]], plainP))
+          add_candidate(m_by_nameP[at], &matched);
+    }
+  }
+  if (matched > 1) std::sort(m_matchedP, m_matchedP + matched);
   return matched;
 }
 
@@ -1580,27 +1664,74 @@ static int wants_origins(const locationT *locationsP, int locations) {
   return 0;
 }
 
-void Cdwarf::load_abstract_origins() {
+// With listP null it counts.
+uint32T Cdwarf::list_origins(originT *listP) {
+  uint32T at = 0, order = 0;
   for (dwarf_nodeT *subP = m_nodeP->first_childP; subP; subP = subP->next_siblingP) {
     if (subP->tag != DW_TAG_subprogram || !first_attribute(subP, DW_AT_abstract_origin)) continue;
     dwarf_attrT *frameP = first_attribute(subP, DW_AT_frame_base);
-    int served = 0;
     for (dwarf_nodeT *childP = subP->first_childP; childP; childP = childP->next_siblingP) {
       location_typeE type = location_type(childP->tag);
       dwarf_attrT *originP = first_attribute(childP, DW_AT_abstract_origin);
       dwarf_attrT *placeP = first_attribute(childP, DW_AT_location);
       if (type == LOCATION_unknown || !originP || !placeP) continue;
-      urefT origin = get_uref(&originP->value);
-      for (int i = 0; i < m_locations; ++i) {
-        locationT *locationP = &m_locationsP[i];
-        if (locationP->frame_offset != -1 || locationP->name_ref != origin || locationP->type != type)
-          continue;
-        load_frame_offset(placeP, locationP);
-        served = 1;
-        if (frameP && m_frame_base == DW_OP_unknown) m_frame_base = get_frame_base(frameP);
-      }
+      if (listP) listP[at] = {get_uref(&originP->value), order, type, placeP, frameP};
+      ++at;
     }
-    if (served) return;
+    ++order;
+  }
+  return at;
+}
+
+// A function static is a record without a frame offset, so nearly every
+// function looks for concrete instances: a walk of the unit's top level for
+// each made reading quadratic in the functions of a file.
+void Cdwarf::index_origins() {
+  uint32T count = list_origins(NULL);
+  if (count > m_origins_max) {
+    m_originsP = static_cast<originT *>(grow_buffer(m_originsP, (size_t)count * sizeof(originT)));
+    m_origins_max = count;
+  }
+  m_origins = list_origins(m_originsP);
+  std::stable_sort(m_originsP, m_originsP + m_origins,
+                   [](const originT &a, const originT &b) { return a.origin < b.origin; });
+}
+
+// The first located child of the origin and type, in the instance of the
+// order or (order no_parent) in the first instance that has one.
+const originT *Cdwarf::first_origin(urefT origin, location_typeE type, uint32T order) {
+  uint32T low = 0, high = m_origins;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_originsP[middle].origin < origin)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  for (; low < m_origins && m_originsP[low].origin == origin; ++low) {
+    const originT *originP = &m_originsP[low];
+    if (originP->type == type && (order == no_parent || originP->order == order)) return originP;
+  }
+  return NULL;
+}
+
+// The first instance that serves a record serves all it can; no other does.
+void Cdwarf::load_abstract_origins() {
+  uint32T first = no_parent;
+  for (int i = 0; i < m_locations; ++i) {
+    const locationT *locationP = &m_locationsP[i];
+    if (locationP->frame_offset != -1 || !locationP->name_ref) continue;
+    const originT *originP = first_origin(locationP->name_ref, locationP->type, no_parent);
+    if (originP && originP->order < first) first = originP->order;
+  }
+  if (first == no_parent) return;
+  for (int i = 0; i < m_locations; ++i) {
+    locationT *locationP = &m_locationsP[i];
+    if (locationP->frame_offset != -1 || !locationP->name_ref) continue;
+    const originT *originP = first_origin(locationP->name_ref, locationP->type, first);
+    if (!originP) continue;
+    load_frame_offset(originP->placeP, locationP);
+    if (originP->frameP && m_frame_base == DW_OP_unknown) m_frame_base = get_frame_base(originP->frameP);
   }
 }
 

@@ -322,6 +322,17 @@ struct subprogramT {
   dwarf_nodeT *holderP;
 };
 
+// A parameter or variable of a concrete instance that names its origin and
+// has a location, with the order of its subprogram among the unit's
+// concrete instances and that subprogram's frame base.
+struct originT {
+  urefT origin;
+  uint32T order;
+  location_typeE type;
+  dwarf_attrT *placeP;
+  dwarf_attrT *frameP;
+};
+
 // The places in a plain name where a subprogram's own name may stand;
 // count -1: too many to list, every name may.
 const int max_segments = 64;
@@ -413,6 +424,20 @@ class Cdwarf {
   uint32T m_subprograms;
   uint32T m_subprograms_max;
   int m_subprograms_listed;
+  // The listed definitions with a linkage name, ordered by it, and those
+  // with a name, ordered by it; a stamp per definition marks the candidates
+  // of the current question.
+  uint32T *m_by_signatureP;
+  uint32T m_by_signature;
+  uint32T *m_by_nameP;
+  uint32T m_by_name;
+  uint32T *m_stampsP;
+  uint32T m_stamp;
+  // The located children of the unit's concrete instances, ordered by
+  // origin and then by instance.
+  originT *m_originsP;
+  uint32T m_origins;
+  uint32T m_origins_max;
 
   Cdwarf();
   ~Cdwarf();
@@ -468,6 +493,9 @@ class Cdwarf {
   void load_locations(uint32T matched, int *cursorP, int load);
   uint32T list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
   void list_subprograms();
+  void index_subprograms();
+  uint32T list_origins(originT *listP);
+  void index_origins();
   void load_abstract_origins();
   locationT *resolve_offset(Cfunction *functionP, int lineno, int frame_offset);
 
@@ -480,6 +508,8 @@ class Cdwarf {
   const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
   int matches_plain_name(const subprogramT *subprogramP, const char *plainP);
+  void add_candidate(uint32T subprogram, uint32T *matchedP);
+  const originT *first_origin(urefT origin, location_typeE type, uint32T order);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
   int is_dynamic(dwarf_nodeT *classP, int *budgetP);

@@ -319,13 +319,14 @@ TEST_F(Cquery_test, TheCacheAnswersTheSameQuestion) {
   // Hide the tree's children and the list of its definitions: only the
   // cache can answer now.
   dwarf_nodeT *childrenP = g_dwarf.m_nodeP->first_childP;
-  uint32T subprograms = g_dwarf.m_subprograms;
+  uint32T subprograms = g_dwarf.m_subprograms, named = g_dwarf.m_by_name;
   g_dwarf.m_nodeP->first_childP = NULL;
-  g_dwarf.m_subprograms = 0;
+  g_dwarf.m_subprograms = g_dwarf.m_by_name = 0;
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), firstP);
   EXPECT_EQ(ask(1, "main", NULL, 1, "-20(%rbp)"), nullptr);
   g_dwarf.m_nodeP->first_childP = childrenP;
   g_dwarf.m_subprograms = subprograms;
+  g_dwarf.m_by_name = named;
 }
 
 TEST_F(Cquery_test, NoTreeNoAnswer) {
