@@ -1607,6 +1607,12 @@ void Cdwarf::index_subprograms() {
   m_stamp = 0;
 }
 
+// A definition whose linkage name is another than the function's is another
+// function: an overload of the same name, whose records must not answer.
+int Cdwarf::by_plain_name(const subprogramT *subprogramP, const char *linkageP) {
+  return m_stampsP[subprogramP - m_subprogramsP] != m_stamp && (!subprogramP->signatureP || !linkageP);
+}
+
 void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
   if (m_stampsP[subprogram] == m_stamp) return;
   m_stampsP[subprogram] = m_stamp;
@@ -1641,7 +1647,8 @@ uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segm
           ++end;
       }
       for (; at < end; ++at)
-        if (m_stampsP[m_by_nameP[at]] != m_stamp && matches_plain_name(&m_subprogramsP[m_by_nameP[at]], plainP))
+        if (by_plain_name(&m_subprogramsP[m_by_nameP[at]], linkageP) &&
+            matches_plain_name(&m_subprogramsP[m_by_nameP[at]], plainP))
           add_candidate(m_by_nameP[at], &matched);
     }
   }

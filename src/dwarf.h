@@ -508,6 +508,7 @@ class Cdwarf {
   const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
   int matches_plain_name(const subprogramT *subprogramP, const char *plainP);
+  int by_plain_name(const subprogramT *subprogramP, const char *linkageP);
   void add_candidate(uint32T subprogram, uint32T *matchedP);
   const originT *first_origin(urefT origin, location_typeE type, uint32T order);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);

@@ -20,7 +20,8 @@ namespace {
 
 const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
                                  "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
-                                 "key_bare",     "cpp_scopes",   "m32_virtual"};
+                                 "key_bare",     "cpp_scopes",   "m32_virtual",  "cpp_frames",
+                                 "m32_frames"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;

@@ -137,24 +137,28 @@ TEST_F(Cquery_test, BlockRanges) {
         << c.lineno << " " << c.operandP;
 }
 
-TEST_F(Cquery_test, OverloadsShareRecordsAndTheLaterWins) {
-  Cdwarf_builder b;
-  const char *names[][3] = {{"_Z1fi", "value_int", "local_int"}, {"_Z1fd", "value_double", "local_double"}};
-  for (auto &n : names) {
-    int fP = b.add(0, DW_TAG_subprogram);
-    b.string(fP, DW_AT_name, "f");
-    b.strp(fP, DW_AT_signature, n[0]);
-    b.block(fP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
-    b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, n[1]), -36);
-    b.fbreg(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, n[2]), -20);
+// An overload's linkage name tells it from the others; where DWARF gives
+// none (internal linkage), every overload of the name adds its records and
+// the later one wins.
+TEST_F(Cquery_test, OverloadsByLinkageName) {
+  for (bool linkage : {true, false}) {
+    Cdwarf_builder b;
+    const char *names[][3] = {{"_Z1fi", "value_int", "local_int"}, {"_Z1fd", "value_double", "local_double"}};
+    for (auto &n : names) {
+      int fP = b.add(0, DW_TAG_subprogram);
+      b.string(fP, DW_AT_name, "f");
+      if (linkage) b.strp(fP, DW_AT_signature, n[0]);
+      b.block(fP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
+      b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, n[1]), -36);
+      b.fbreg(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, n[2]), -20);
+    }
+    load(b);
+    EXPECT_STREQ(name_of(ask(0, "_Z1fi", "f(int)", 1, "-4(%rbp)")), linkage ? "local_int" : "local_double");
+    EXPECT_EQ(g_dwarf.m_locations, linkage ? 2 : 4);
+    EXPECT_STREQ(name_of(ask(1, "_Z1fd", "f(double)", 1, "-20(%rbp)")), "value_double");
+    // Without a plain name only the linkage name matches.
+    EXPECT_STREQ(name_of(ask(2, "_Z1fi", NULL, 1, "-4(%rbp)")), linkage ? "local_int" : "(none)");
   }
-  load(b);
-  EXPECT_STREQ(name_of(ask(0, "_Z1fi", "f(int)", 1, "-4(%rbp)")), "local_double");
-  EXPECT_EQ(g_dwarf.m_locations, 4);
-  EXPECT_STREQ(name_of(ask(1, "_Z1fd", "f(double)", 1, "-20(%rbp)")), "value_double");
-  // Without a plain name only the linkage name matches.
-  EXPECT_STREQ(name_of(ask(2, "_Z1fi", NULL, 1, "-4(%rbp)")), "local_int");
-  EXPECT_EQ(g_dwarf.m_locations, 2);
 }
 
 TEST_F(Cquery_test, RecordsThatAreNeverAnswers) {
