@@ -715,6 +715,8 @@ Cdwarf::Cdwarf()
       m_by_name(0),
       m_stampsP(NULL),
       m_stamp(0),
+      m_nestedP(NULL),
+      m_nested(0),
       m_originsP(NULL),
       m_origins(0),
       m_origins_max(0) {}
@@ -733,6 +735,7 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_by_signatureP);
   xfree2(&m_by_nameP);
   xfree2(&m_stampsP);
+  xfree2(&m_nestedP);
   xfree2(&m_originsP);
 }
 
@@ -1518,9 +1521,30 @@ int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plain
   return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
 }
 
+namespace {
+
+int is_definition(dwarf_nodeT *nodeP) {
+  if (nodeP->tag != DW_TAG_subprogram) return 0;
+  dwarf_attrT *declarationP = first_attribute(nodeP, DW_AT_declaration);
+  return !declarationP || !declarationP->value.uint64;
+}
+
+}  // namespace
+
+void Cdwarf::list_definition(dwarf_nodeT *nodeP, subprogramT *subprogramP, int nested) {
+  subprogramP->nodeP = nodeP;
+  subprogramP->signatureP = recover_signature(nodeP);
+  subprogramP->holderP = NULL;
+  dwarf_attrT *nameP = recover_attribute(nodeP, is_name, NULL, &subprogramP->holderP);
+  subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
+  subprogramP->nested = nested;
+  subprogramP->low = attribute_int(nodeP, DW_AT_low_pc);
+  subprogramP->high = attribute_int(nodeP, DW_AT_high_pc);
+}
+
 // The definitions at the top level and in every namespace, nested and
-// unnamed ones included, with what their specification chains give them;
-// with listP null it counts.
+// unnamed ones included, with what their specification chains give them,
+// each followed by those nested inside it; with listP null it counts.
 uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
   if (depth > dwarf_max_depth) return at;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
@@ -1528,18 +1552,25 @@ uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T
       at = list_subprograms(childP, listP, at, depth + 1);
       continue;
     }
-    if (childP->tag != DW_TAG_subprogram) continue;
-    dwarf_attrT *declarationP = first_attribute(childP, DW_AT_declaration);
-    if (declarationP && declarationP->value.uint64) continue;
-    if (listP) {
-      subprogramT *subprogramP = &listP[at];
-      subprogramP->nodeP = childP;
-      subprogramP->signatureP = recover_signature(childP);
-      subprogramP->holderP = NULL;
-      dwarf_attrT *nameP = recover_attribute(childP, is_name, NULL, &subprogramP->holderP);
-      subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
+    if (!is_definition(childP)) continue;
+    if (listP) list_definition(childP, &listP[at], 0);
+    at = list_nested(childP, listP, at + 1, depth + 1);
+  }
+  return at;
+}
+
+// Lambdas and the methods of local classes: GCC 12 writes their definitions
+// inside the enclosing function's entry, in its blocks and classes, and
+// without linkage names.
+uint32T Cdwarf::list_nested(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
+  if (depth > dwarf_max_depth) return at;
+  for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
+    if (is_definition(childP)) {
+      if (listP) list_definition(childP, &listP[at], 1);
+      ++at;
     }
-    ++at;
+    if (childP->tag == DW_TAG_subprogram || childP->tag == DW_TAG_lexical_block || is_class_scope(childP->tag))
+      at = list_nested(childP, listP, at, depth + 1);
   }
   return at;
 }
@@ -1555,6 +1586,7 @@ void Cdwarf::list_subprograms() {
     m_by_signatureP = static_cast<uint32T *>(grow_buffer(m_by_signatureP, words));
     m_by_nameP = static_cast<uint32T *>(grow_buffer(m_by_nameP, words));
     m_stampsP = static_cast<uint32T *>(grow_buffer(m_stampsP, words));
+    m_nestedP = static_cast<uint32T *>(grow_buffer(m_nestedP, words));
     m_subprograms_max = count;
   }
   m_subprograms = list_subprograms(m_nodeP, m_subprogramsP, 0, 0);
@@ -1587,10 +1619,12 @@ uint32T first_not_below(const subprogramT *listP, const uint32T *indexP, uint32T
   return low;
 }
 
+// A nested definition is found by its code, not by a name that it shares
+// with no plain name.
 uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uint32T *indexP) {
   uint32T n = 0;
   for (uint32T i = 0; i < count; ++i)
-    if (listP[i].*fieldP) indexP[n++] = i;
+    if (listP[i].*fieldP && !(listP[i].nested && fieldP == &subprogramT::nameP)) indexP[n++] = i;
   std::sort(indexP, indexP + n,
             [listP, fieldP](uint32T a, uint32T b) { return strcmp(listP[a].*fieldP, listP[b].*fieldP) < 0; });
   return n;
@@ -1603,6 +1637,11 @@ uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uin
 void Cdwarf::index_subprograms() {
   m_by_signature = order_by(m_subprogramsP, m_subprograms, &subprogramT::signatureP, m_by_signatureP);
   m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, m_by_nameP);
+  m_nested = 0;
+  for (uint32T i = 0; i < m_subprograms; ++i)
+    if (m_subprogramsP[i].nested && m_subprogramsP[i].low != -1) m_nestedP[m_nested++] = i;
+  const subprogramT *listP = m_subprogramsP;
+  std::sort(m_nestedP, m_nestedP + m_nested, [listP](uint32T a, uint32T b) { return listP[a].low < listP[b].low; });
   memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
   m_stamp = 0;
 }
@@ -1613,6 +1652,22 @@ int Cdwarf::by_plain_name(const subprogramT *subprogramP, const char *linkageP) 
   return m_stampsP[subprogramP - m_subprogramsP] != m_stamp && (!subprogramP->signatureP || !linkageP);
 }
 
+// The nested definition whose code holds the statement, or no_parent; the
+// code of two functions never overlaps.
+uint32T Cdwarf::nested_at(int lineno) {
+  uint32T low = 0, high = m_nested;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_subprogramsP[m_nestedP[middle]].low <= lineno)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == 0) return no_parent;
+  const subprogramT *subprogramP = &m_subprogramsP[m_nestedP[low - 1]];
+  return subprogramP->high == -1 || subprogramP->high >= lineno ? m_nestedP[low - 1] : no_parent;
+}
+
 void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
   if (m_stampsP[subprogram] == m_stamp) return;
   m_stampsP[subprogram] = m_stamp;
@@ -1621,7 +1676,7 @@ void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
 
 // The definitions that match the function's names, in tree order, into
 // m_matchedP; their number.
-uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP) {
+uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno) {
   if (++m_stamp == 0) {
     memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
     m_stamp = 1;
@@ -1652,6 +1707,8 @@ uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segm
           add_candidate(m_by_nameP[at], &matched);
     }
   }
+  uint32T nested = nested_at(lineno);
+  if (nested != no_parent) add_candidate(nested, &matched);
   if (matched > 1) std::sort(m_matchedP, m_matchedP + matched);
   return matched;
 }
@@ -1742,13 +1799,13 @@ void Cdwarf::load_abstract_origins() {
   }
 }
 
-void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP) {
+void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP, int lineno) {
   if (!linkageP || strncmp(linkageP, "_Z", 2) != 0) plainP = linkageP;
   if (!m_subprograms_listed) list_subprograms();
   plain_segmentsT segments = {-1, {}, {}};
   if (plainP) find_segments(plainP, &segments);
   m_frame_base = DW_OP_unknown;
-  uint32T matched = match_subprograms(linkageP, plainP, &segments);
+  uint32T matched = match_subprograms(linkageP, plainP, &segments, lineno);
   int count = 0;
   load_locations(matched, &count, 0);
   m_locations = count;
@@ -1770,7 +1827,7 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
 locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,
                                  const char *operandP) {
   if (!m_nodeP) return NULL;
-  if (functionP != m_functionP) collect_locations(functionP, linkageP, plainP);
+  if (functionP != m_functionP) collect_locations(functionP, linkageP, plainP, lineno);
   if (m_locations == 0) return NULL;
   const char *P = operandP;
   int state = 1, negative = 0;

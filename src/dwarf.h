@@ -314,12 +314,16 @@ struct sinkT {
 
 // One definition of the unit's top level or of its namespaces, with the
 // linkage name and the name that its specification chain gives it, and the
-// entry that carries the name.
+// entry that carries the name; or one nested inside a function's entry (a
+// lambda, a local class's method), with the statements of its code.
 struct subprogramT {
   dwarf_nodeT *nodeP;
   char *signatureP;
   char *nameP;
   dwarf_nodeT *holderP;
+  int nested;
+  int low;
+  int high;
 };
 
 // A parameter or variable of a concrete instance that names its origin and
@@ -433,6 +437,9 @@ class Cdwarf {
   uint32T m_by_name;
   uint32T *m_stampsP;
   uint32T m_stamp;
+  // The nested definitions with code, ordered by its first statement.
+  uint32T *m_nestedP;
+  uint32T m_nested;
   // The located children of the unit's concrete instances, ordered by
   // origin and then by instance.
   originT *m_originsP;
@@ -488,10 +495,13 @@ class Cdwarf {
   dwarf_attrT *recover_frame_base(dwarf_nodeT *nodeP);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth);
-  uint32T match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP);
+  uint32T match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_locations(uint32T matched, int *cursorP, int load);
   uint32T list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
+  uint32T list_nested(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
+  void list_definition(dwarf_nodeT *nodeP, subprogramT *subprogramP, int nested);
+  uint32T nested_at(int lineno);
   void list_subprograms();
   void index_subprograms();
   uint32T list_origins(originT *listP);
@@ -501,7 +511,7 @@ class Cdwarf {
 
  private:
   labelT *find_label(const char *tokenP, size_t lth);
-  void collect_locations(Cfunction *functionP, char *linkageP, char *plainP);
+  void collect_locations(Cfunction *functionP, char *linkageP, char *plainP, int lineno);
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
   dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
                                  char **namespacePP, dwarf_nodeT **holderPP = NULL);

@@ -143,14 +143,29 @@ struct Creadelf {
   }
 };
 
+// The addresses of the object's symbols, by nm.
+std::map<std::string, unsigned long> read_nm(const std::string &path) {
+  std::map<std::string, unsigned long> addresses;
+  FILE *fileP = fopen(path.c_str(), "r");
+  if (!fileP) return addresses;
+  char name[4096];
+  unsigned long address;
+  while (fscanf(fileP, "%lx %*s %4095s", &address, name) == 2) addresses[name] = address;
+  fclose(fileP);
+  return addresses;
+}
+
 struct loadedT {
   Cpass1_standin standin;
   Creadelf readelf;
+  std::map<std::string, unsigned long> nm;
 };
 
 void load_fixture(const std::string &stem, loadedT *loadedP) {
   ASSERT_TRUE(loadedP->standin.read_file(fixture_path(stem, ".s"))) << stem;
   ASSERT_TRUE(loadedP->readelf.read(fixture_path(stem, ".info"))) << stem;
+  loadedP->nm = read_nm(fixture_path(stem, ".nm"));
+  ASSERT_FALSE(loadedP->nm.empty()) << stem;
   Cpass1_standin &standin = loadedP->standin;
   ASSERT_TRUE(standin.m_abbrevP && standin.m_infoP && standin.m_strP) << stem;
   g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
@@ -238,7 +253,17 @@ std::string without_parameters(const std::string &mangled) {
   return plain.substr(0, plain.find('('));
 }
 
-frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32) {
+// Whether a subprogram entry stands inside another one's.
+bool is_nested(const Creadelf &readelf, int die) {
+  for (int scope = readelf.m_dies[die].parent; scope > 0; scope = readelf.m_dies[scope].parent)
+    if (readelf.m_dies[scope].tag == "subprogram") return true;
+  return false;
+}
+
+// The entries of a function: by its names, and a nested one (a lambda, a
+// local class's method, which DWARF names by no linkage name) by the
+// address of its code, which nm gives; address -1: none known.
+frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32, long address = -1) {
   frameT frame = {{}, {}, 0};
   bool mangled = function.compare(0, 2, "_Z") == 0;
   std::string plain = mangled ? without_parameters(function) : function;
@@ -247,6 +272,8 @@ frameT function_frame(const Creadelf &readelf, const std::string &function, bool
     std::string linkage = mangled ? readelf.linkage((int)i) : "";
     bool same = mangled ? linkage == function || (linkage.empty() && readelf.qualified((int)i) == plain)
                         : readelf.text((int)i, "name") == function;
+    const std::string *lowP = readelf.attribute((int)i, "low_pc");
+    if (!same && lowP && is_nested(readelf, (int)i)) same = address >= 0 && strtol(lowP->c_str(), nullptr, 16) == address;
     if (!same) continue;
     const std::string *baseP = readelf.attribute((int)i, "frame_base");
     if (baseP && baseP->find("DW_OP_call_frame_cfa") != std::string::npos) frame.adjust = m32 ? 8 : 16;
@@ -270,6 +297,7 @@ char *plain_name(const std::string &name) {
 }
 
 TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
+  int local_entities = 0;
   for (const char *stemP : fixtures) {
     loadedT loaded;
     load_fixture(stemP, &loaded);
@@ -278,7 +306,10 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     int answered = 0;
     for (size_t f = 0; f < loaded.standin.m_functions.size(); ++f) {
       const standin_functionT &function = loaded.standin.m_functions[f];
-      frameT frame = function_frame(loaded.readelf, function.name, m32);
+      auto symbol = loaded.nm.find(function.name);
+      frameT frame = function_frame(loaded.readelf, function.name, m32,
+                                    symbol == loaded.nm.end() ? -1 : (long)symbol->second);
+      if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0) ++local_entities;
       char *plainP = plain_name(function.name);
       Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.standin.m_functions[f]);
       for (size_t s = function.first_statement; s < function.end_statement; ++s) {
@@ -310,6 +341,9 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     }
     EXPECT_GT(answered, 10) << stemP;
   }
+  // The lambdas and local classes' methods of cpp_scopes and cpp_frames, in
+  // 64-bit and 32-bit code.
+  EXPECT_GE(local_entities, 8);
 }
 
 // Every function entry of a vtable against the method that resolve_vfunction
