@@ -1436,13 +1436,80 @@ void Cdwarf::fill_location(dwarf_nodeT *childP, locationT *locationP) {
   if (typeP && !locationP->typeinfo) locationP->typeinfo = get_uref(&typeP->value);
 }
 
+namespace {
+
+// Larger types are not believed: no frame holds them.
+const uint64T max_type_size = (uint64T)1 << 30;
+
+// An unsigned constant of a data form.
+int constant_of(dwarf_attrT *attributeP, uint64T *valueP) {
+  if (!attributeP) return 0;
+  switch (attributeP->form) {
+    case DW_FORM_data1:
+    case DW_FORM_data2:
+    case DW_FORM_data4:
+    case DW_FORM_data8:
+    case DW_FORM_udata:
+      *valueP = attributeP->value.uint64;
+      return 1;
+    case DW_FORM_sdata:
+      *valueP = (uint64T)attributeP->value.sint64;
+      return attributeP->value.sint64 >= 0;
+    default:
+      return 0;
+  }
+}
+
+int is_qualifier(dw_tagE tag) {
+  return tag == DW_TAG_typedef || tag == DW_TAG_const_type || tag == DW_TAG_volatile_type ||
+         tag == DW_TAG_restrict_type;
+}
+
+}  // namespace
+
+// The bytes of a type, through typedefs and qualifiers; 0 when DWARF does
+// not tell (a declaration, an array of unknown bound) or the budget of hops
+// is spent.
+uint64T Cdwarf::type_size(urefT typeinfo, int *budgetP) {
+  while (typeinfo && --*budgetP > 0) {
+    dwarf_nodeT *typeP = find_node(typeinfo, NULL);
+    if (!typeP) return 0;
+    uint64T size;
+    if (constant_of(first_attribute(typeP, DW_AT_byte_size), &size)) return size <= max_type_size ? size : 0;
+    if (typeP->tag == DW_TAG_array_type) return array_size(typeP, budgetP);
+    dwarf_attrT *nextP = is_qualifier(typeP->tag) ? first_attribute(typeP, DW_AT_type) : NULL;
+    typeinfo = nextP ? get_uref(&nextP->value) : 0;
+  }
+  return 0;
+}
+
+// GCC gives an array no size of its own: the element's times each bound.
+uint64T Cdwarf::array_size(dwarf_nodeT *arrayP, int *budgetP) {
+  dwarf_attrT *elementP = first_attribute(arrayP, DW_AT_type);
+  uint64T size = elementP ? type_size(get_uref(&elementP->value), budgetP) : 0;
+  for (dwarf_nodeT *childP = arrayP->first_childP; childP && size; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subrange_type) continue;
+    uint64T count;
+    if (constant_of(first_attribute(childP, DW_AT_upper_bound), &count) && count < max_type_size)
+      ++count;
+    else if (!constant_of(first_attribute(childP, DW_AT_count), &count) || count >= max_type_size)
+      return 0;
+    size *= count;
+    if (size > max_type_size) return 0;
+  }
+  return size;
+}
+
 void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth) {
   if (depth > dwarf_max_depth) return;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (location_type(childP->tag) != LOCATION_unknown) {
       if (load) {
         assert(*cursorP < m_locations);
-        fill_location(childP, &m_locationsP[*cursorP]);
+        locationT *locationP = &m_locationsP[*cursorP];
+        fill_location(childP, locationP);
+        int budget = dwarf_max_hops;
+        locationP->byte_size = (int)type_size(locationP->typeinfo, &budget);
       }
       ++*cursorP;
     } else if (childP->tag == DW_TAG_lexical_block) {
@@ -1857,13 +1924,25 @@ locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *pla
   return resolve_offset(functionP, lineno, (int)offset);
 }
 
+static int in_range(const locationT *locationP, int lineno) {
+  return (locationP->from_address == -1 || locationP->from_address <= lineno) &&
+         (locationP->to_address == -1 || locationP->to_address >= lineno);
+}
+
+// A variable's first byte first; else the variable whose bytes hold the
+// offset (a member of a structure passed or held by value, an element).
+// A record without a frame offset holds no bytes.
 locationT *Cdwarf::resolve_offset(Cfunction *, int lineno, int frame_offset) {
   for (int i = m_locations - 1; i >= 0; --i) {
     locationT *locationP = &m_locationsP[i];
-    if (locationP->is_static != 0 || locationP->frame_offset != frame_offset) continue;
-    if (locationP->from_address != -1 && locationP->from_address > lineno) continue;
-    if (locationP->to_address != -1 && locationP->to_address < lineno) continue;
-    return locationP;
+    if (locationP->is_static == 0 && locationP->frame_offset == frame_offset && in_range(locationP, lineno))
+      return locationP;
+  }
+  for (int i = m_locations - 1; i >= 0; --i) {
+    locationT *locationP = &m_locationsP[i];
+    if (locationP->is_static != 0 || locationP->frame_offset == -1 || !in_range(locationP, lineno)) continue;
+    int64_t inside = (int64_t)frame_offset - locationP->frame_offset;
+    if (inside > 0 && inside < locationP->byte_size) return locationP;
   }
   return NULL;
 }

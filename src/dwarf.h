@@ -300,6 +300,9 @@ struct locationT {
   int frame_offset;
   char *nameP;
   urefT typeinfo;
+  // Bytes of the variable's type; 0: not known. An operand inside them
+  // (a member, an element) is a use of the variable.
+  int byte_size;
 };
 
 // The output of a two-pass loader: with baseP null it only counts bytes (the
@@ -522,6 +525,8 @@ class Cdwarf {
   void add_candidate(uint32T subprogram, uint32T *matchedP);
   const originT *first_origin(urefT origin, location_typeE type, uint32T order);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
+  uint64T type_size(urefT typeinfo, int *budgetP);
+  uint64T array_size(dwarf_nodeT *arrayP, int *budgetP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
   int is_dynamic(dwarf_nodeT *classP, int *budgetP);
   dwarf_nodeT *base_class(dwarf_nodeT *inheritanceP);

@@ -141,6 +141,30 @@ struct Creadelf {
     int origin = reference(die, "abstract_origin");
     return origin >= 0 ? text(origin, "name") : "";
   }
+
+  // The bytes of a variable's type: through typedefs and qualifiers to a
+  // byte size, an array's element times its bounds; 0 when none is given.
+  long size_of_type(int type, int hops = 0) const {
+    if (type < 0 || hops > 32) return 0;
+    const dieT &die = m_dies[type];
+    if (const std::string *sizeP = attribute(type, "byte_size")) return atol(sizeP->c_str());
+    if (die.tag == "array_type") {
+      long size = size_of_type(reference(type, "type"), hops + 1);
+      for (int child : die.children) {
+        const std::string *boundP = attribute(child, "upper_bound");
+        size *= boundP ? atol(boundP->c_str()) + 1 : 0;
+      }
+      return size;
+    }
+    if (die.tag == "typedef" || die.tag == "const_type" || die.tag == "volatile_type")
+      return size_of_type(reference(type, "type"), hops + 1);
+    return 0;
+  }
+
+  long size_of(int die) const {
+    int origin = reference(die, "abstract_origin");
+    return size_of_type(attribute(die, "type") || origin < 0 ? reference(die, "type") : reference(origin, "type"));
+  }
 };
 
 // The addresses of the object's symbols, by nm.
@@ -214,7 +238,7 @@ TEST(DwarfFixtures, TreeAgreesWithReadelf) {
       int expected;
       if (!readelf.fbreg((int)i, &expected)) continue;
       ++fbregs;
-      locationT location = {0, LOCATION_variable, 0, -1, -1, -1, nullptr, 0};
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -1, nullptr, 0, 0};
       load_frame_offset(attribute_of(nodeP, DW_AT_location), &location);
       EXPECT_EQ(location.frame_offset, expected) << stemP << " at " << die.offset;
     }
@@ -228,7 +252,18 @@ struct frameT {
   std::map<int, std::vector<std::string>> names;
   std::map<std::string, int> offsets;
   int adjust;
+  // Each variable's first byte and size.
+  std::vector<std::pair<std::pair<int, long>, std::string>> spans;
 };
+
+// The names at the offset, else of the variables whose bytes hold it.
+const std::vector<std::string> *names_at(const frameT &frame, int offset, std::vector<std::string> *insideP) {
+  auto it = frame.names.find(offset);
+  if (it != frame.names.end()) return &it->second;
+  for (auto &span : frame.spans)
+    if (offset > span.first.first && offset < span.first.first + span.first.second) insideP->push_back(span.second);
+  return insideP->empty() ? nullptr : insideP;
+}
 
 void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
   for (int child : readelf.m_dies[die].children) {
@@ -237,6 +272,7 @@ void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
     if ((tag == "formal_parameter" || tag == "variable") && readelf.fbreg(child, &offset)) {
       frameP->names[offset].push_back(readelf.name(child));
       frameP->offsets[readelf.name(child)] = offset;
+      frameP->spans.push_back({{offset, readelf.size_of(child)}, readelf.name(child)});
     } else if (tag == "lexical_block") {
       collect_frame(readelf, child, frameP);
     }
@@ -264,7 +300,7 @@ bool is_nested(const Creadelf &readelf, int die) {
 // local class's method, which DWARF names by no linkage name) by the
 // address of its code, which nm gives; address -1: none known.
 frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32, long address = -1) {
-  frameT frame = {{}, {}, 0};
+  frameT frame = {{}, {}, 0, {}};
   bool mangled = function.compare(0, 2, "_Z") == 0;
   std::string plain = mangled ? without_parameters(function) : function;
   for (size_t i = 0; i < readelf.m_dies.size(); ++i) {
@@ -297,7 +333,7 @@ char *plain_name(const std::string &name) {
 }
 
 TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
-  int local_entities = 0;
+  int local_entities = 0, answered_inside = 0;
   for (const char *stemP : fixtures) {
     loadedT loaded;
     load_fixture(stemP, &loaded);
@@ -323,17 +359,18 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
           locationT *locationP =
               g_dwarf.resolve_names(keyP, const_cast<char *>(function.name.c_str()), plainP,
                                     statement.lineno, operand.c_str());
-          auto it = frame.names.find(offset);
+          std::vector<std::string> inside;
+          const std::vector<std::string> *namesP = names_at(frame, offset, &inside);
           std::string where = std::string(stemP) + " " + function.name + " " + operand;
-          if (it == frame.names.end()) {
+          if (!namesP) {
             EXPECT_EQ(locationP, nullptr) << where;
             continue;
           }
           ASSERT_NE(locationP, nullptr) << where;
           ++answered;
-          EXPECT_NE(std::find(it->second.begin(), it->second.end(),
-                              locationP->nameP ? locationP->nameP : ""),
-                    it->second.end())
+          answered_inside += !inside.empty();
+          EXPECT_NE(std::find(namesP->begin(), namesP->end(), locationP->nameP ? locationP->nameP : ""),
+                    namesP->end())
               << where << " answered " << (locationP->nameP ? locationP->nameP : "NULL");
         }
       }
@@ -344,6 +381,8 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
   // The lambdas and local classes' methods of cpp_scopes and cpp_frames, in
   // 64-bit and 32-bit code.
   EXPECT_GE(local_entities, 8);
+  // Members and elements of structures and arrays passed or held by value.
+  EXPECT_GE(answered_inside, 10);
 }
 
 // Every function entry of a vtable against the method that resolve_vfunction
@@ -501,7 +540,7 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
           pointer = (int)i;
       }
       ASSERT_GE(pointer, 0) << stemP << ": no pointer to " << name;
-      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset};
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset, 0};
       std::vector<std::string> entries = vtable_entries(loaded.standin, vtable);
       // The primary vtable ends where a secondary one's offset or typeinfo begins.
       for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&

@@ -161,6 +161,37 @@ TEST_F(Cquery_test, OverloadsByLinkageName) {
   }
 }
 
+// An operand inside a structure or an array answers the variable whose
+// bytes hold it; a variable's own first byte comes first.
+TEST_F(Cquery_test, OperandsInsideAVariable) {
+  Cdwarf_builder b;
+  int intP = b.add(0, DW_TAG_base_type);
+  b.data(intP, DW_AT_byte_size, DW_FORM_data1, 4);
+  int pairP = b.add(0, DW_TAG_structure_type);
+  b.data(pairP, DW_AT_byte_size, DW_FORM_data1, 16);
+  int constP = b.ref(b.add(0, DW_TAG_const_type), DW_AT_type, pairP);
+  int arrayP = b.ref(b.add(0, DW_TAG_array_type), DW_AT_type, intP);
+  b.data(b.add(arrayP, DW_TAG_subrange_type), DW_AT_upper_bound, DW_FORM_data1, 2);
+  int unboundP = b.ref(b.add(0, DW_TAG_array_type), DW_AT_type, intP);
+  b.add(unboundP, DW_TAG_subrange_type);
+  int fP = b.add(0, DW_TAG_subprogram);
+  b.string(fP, DW_AT_name, "f");
+  b.block(fP, DW_AT_frame_base, {DW_OP_reg6});
+  const struct {
+    const char *nameP;
+    int type, offset;
+  } variables[] = {{"window", constP, -40}, {"count", intP, -28}, {"table", arrayP, -60}, {"open", unboundP, -80}};
+  for (auto &v : variables)
+    b.fbreg(b.ref(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, v.nameP), DW_AT_type, v.type), v.offset);
+  load(b);
+  const char *const cases[][2] = {
+      {"-40(%rbp)", "window"}, {"-30(%rbp)", "window"}, {"-28(%rbp)", "count"}, {"-25(%rbp)", "count"},
+      {"-24(%rbp)", "(none)"}, {"-52(%rbp)", "table"},  {"-49(%rbp)", "table"}, {"-48(%rbp)", "(none)"},
+      {"-76(%rbp)", "(none)"},
+  };
+  for (auto &c : cases) EXPECT_STREQ(name_of(ask(0, "f", NULL, 1, c[0])), c[1]) << c[0];
+}
+
 TEST_F(Cquery_test, RecordsThatAreNeverAnswers) {
   Cdwarf_builder b;
   int mainP = add_main(b, false, -20);
