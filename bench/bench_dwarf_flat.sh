@@ -6,7 +6,8 @@
 # instances) and a C++ file whose functions in a namespace have linkage
 # names, compiles both with qel's compile vector, and runs the questions
 # benchmark (BENCH, default build/bench/bench_dwarf_queries) on each; prints
-# the cost per function and its ratio to the 1x file.
+# the cost per function, its ratio to the 1x file, and the questions'
+# time against the load's (the load is linear: a flat ratio is flat cost).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-$top/build/bench/bench_dwarf_queries}
@@ -50,10 +51,13 @@ for language in c cpp; do
     for run in 1 2 3; do
       line=$("$bench" "$work/f$n.s")
       per=$(sed -n 's/.*, \([0-9.]*\) us per function.*/\1/p' <<< "$line")
-      if [ -z "$best" ] || awk -v a="$per" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$per; fi
+      if [ -z "$best" ] || awk -v a="$per" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+        best=$per
+        against_load=$(sed -n 's/.*ratio questions\/load \([0-9.]*\).*/\1/p' <<< "$line")
+      fi
     done
     [ -n "$first" ] || first=$best
-    printf '%-3s %3dx %6d functions: %8.2f us per function, ratio to 1x %.2f\n' \
-      "$language" "$times" "$n" "$best" "$(awk -v a="$best" -v b="$first" 'BEGIN { print a / b }')"
+    printf '%-3s %3dx %6d functions: %8.2f us per function, ratio to 1x %.2f, questions/load %s\n' \
+      "$language" "$times" "$n" "$best" "$(awk -v a="$best" -v b="$first" 'BEGIN { print a / b }')" "$against_load"
   done
 done

@@ -613,4 +613,35 @@ TEST(DwarfFixtures, ConstructorParametersAreNamed) {
   free(plainP);
 }
 
+// A block local named like a parameter is another record: the answers tell
+// the two apart by their kind, their entry and the local's block.
+TEST(DwarfFixtures, ABlockLocalNamedLikeAParameter) {
+  for (const char *stemP : {"cpp_frames", "m32_frames"}) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    const char *functionP = "_Z6shadowi";
+    const char *registerP = strncmp(stemP, "m32", 3) == 0 ? "(%ebp)" : "(%rbp)";
+    char *plainP = plain_name(functionP);
+    std::map<location_typeE, std::set<urefT>> entries;
+    for (const standin_functionT &function : loaded.standin.m_functions) {
+      if (function.name != functionP) continue;
+      for (size_t s = function.first_statement; s < function.end_statement; ++s) {
+        const standin_statementT &statement = loaded.standin.m_statements[s];
+        const char *P = strstr(statement.firstP, registerP);
+        std::string operand = P && P < strchr(statement.firstP, '\n') ? frame_operand(statement.firstP, P) : "";
+        if (operand.empty()) continue;
+        locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded), const_cast<char *>(functionP),
+                                                     plainP, statement.lineno, operand.c_str());
+        if (!locationP || !locationP->nameP || strcmp(locationP->nameP, "nsub") != 0) continue;
+        entries[locationP->type].insert(locationP->name_ref);
+        EXPECT_EQ(locationP->from_address == -1, locationP->type == LOCATION_parameter) << stemP << " " << operand;
+      }
+    }
+    free(plainP);
+    ASSERT_EQ(entries[LOCATION_parameter].size(), 1u) << stemP;
+    ASSERT_EQ(entries[LOCATION_variable].size(), 1u) << stemP;
+    EXPECT_NE(*entries[LOCATION_parameter].begin(), *entries[LOCATION_variable].begin()) << stemP;
+  }
+}
+
 }  // namespace
