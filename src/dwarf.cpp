@@ -1706,7 +1706,8 @@ void Cdwarf::index_subprograms() {
   m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, m_by_nameP);
   m_nested = 0;
   for (uint32T i = 0; i < m_subprograms; ++i)
-    if (m_subprogramsP[i].nested && m_subprogramsP[i].low != -1) m_nestedP[m_nested++] = i;
+    if (m_subprogramsP[i].nested && m_subprogramsP[i].low != -1 && m_subprogramsP[i].high != -1)
+      m_nestedP[m_nested++] = i;
   const subprogramT *listP = m_subprogramsP;
   std::sort(m_nestedP, m_nestedP + m_nested, [listP](uint32T a, uint32T b) { return listP[a].low < listP[b].low; });
   memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
@@ -1732,7 +1733,7 @@ uint32T Cdwarf::nested_at(int lineno) {
   }
   if (low == 0) return no_parent;
   const subprogramT *subprogramP = &m_subprogramsP[m_nestedP[low - 1]];
-  return subprogramP->high == -1 || subprogramP->high >= lineno ? m_nestedP[low - 1] : no_parent;
+  return subprogramP->high >= lineno ? m_nestedP[low - 1] : no_parent;
 }
 
 void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {

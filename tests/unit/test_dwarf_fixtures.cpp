@@ -309,7 +309,8 @@ frameT function_frame(const Creadelf &readelf, const std::string &function, bool
     bool same = mangled ? linkage == function || (linkage.empty() && readelf.qualified((int)i) == plain)
                         : readelf.text((int)i, "name") == function;
     const std::string *lowP = readelf.attribute((int)i, "low_pc");
-    if (!same && lowP && is_nested(readelf, (int)i)) same = address >= 0 && strtol(lowP->c_str(), nullptr, 16) == address;
+    if (!same && lowP && is_nested(readelf, (int)i))
+      same = address >= 0 && strtol(lowP->c_str(), nullptr, 16) == address;
     if (!same) continue;
     const std::string *baseP = readelf.attribute((int)i, "frame_base");
     if (baseP && baseP->find("DW_OP_call_frame_cfa") != std::string::npos) frame.adjust = m32 ? 8 : 16;
@@ -345,7 +346,8 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
       auto symbol = loaded.nm.find(function.name);
       frameT frame = function_frame(loaded.readelf, function.name, m32,
                                     symbol == loaded.nm.end() ? -1 : (long)symbol->second);
-      if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0) ++local_entities;
+      if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0)
+        ++local_entities;
       char *plainP = plain_name(function.name);
       Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.standin.m_functions[f]);
       for (size_t s = function.first_statement; s < function.end_statement; ++s) {
@@ -630,8 +632,9 @@ TEST(DwarfFixtures, ABlockLocalNamedLikeAParameter) {
         const char *P = strstr(statement.firstP, registerP);
         std::string operand = P && P < strchr(statement.firstP, '\n') ? frame_operand(statement.firstP, P) : "";
         if (operand.empty()) continue;
-        locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded), const_cast<char *>(functionP),
-                                                     plainP, statement.lineno, operand.c_str());
+        locationT *locationP =
+            g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded), const_cast<char *>(functionP), plainP,
+                                  statement.lineno, operand.c_str());
         if (!locationP || !locationP->nameP || strcmp(locationP->nameP, "nsub") != 0) continue;
         entries[locationP->type].insert(locationP->name_ref);
         EXPECT_EQ(locationP->from_address == -1, locationP->type == LOCATION_parameter) << stemP << " " << operand;

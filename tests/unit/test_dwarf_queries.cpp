@@ -137,6 +137,41 @@ TEST_F(Cquery_test, BlockRanges) {
         << c.lineno << " " << c.operandP;
 }
 
+// A lambda's or a local class method's definition stands inside the
+// enclosing function's entry: it answers for the statements of its code,
+// and the enclosing function does not take its records. Without the end of
+// its code it answers nowhere.
+TEST_F(Cquery_test, NestedDefinitionsByTheirCode) {
+  Cdwarf_builder b;
+  int mainP = add_main(b, false, -20);
+  int closureP = b.add(mainP, DW_TAG_structure_type);
+  int lambdaP = b.add(closureP, DW_TAG_subprogram);
+  b.string(lambdaP, DW_AT_name, "operator()");
+  b.addr(lambdaP, DW_AT_low_pc, ".LFB1");
+  b.addr(lambdaP, DW_AT_high_pc, ".LFE1");
+  b.block(lambdaP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(lambdaP, DW_TAG_formal_parameter), DW_AT_name, "x"), -20);
+  int blockP = b.add(mainP, DW_TAG_lexical_block);
+  int openP = b.add(b.add(blockP, DW_TAG_class_type), DW_TAG_subprogram);
+  b.string(openP, DW_AT_name, "step");
+  b.addr(openP, DW_AT_low_pc, ".LFB2");
+  b.fbreg(b.string(b.add(openP, DW_TAG_formal_parameter), DW_AT_name, "v"), -20);
+  load(b, code_with_labels({{10, ".LFB1"}, {20, ".LFE1"}, {30, ".LFB2"}}));
+  const char *lambda = "_ZZ4mainENKUliE_clEi", *plain = "main::{lambda(int)#1}::operator()(int) const";
+  struct caseT {
+    int key, lineno;
+    const char *linkageP, *plainP, *answerP;
+  };
+  const caseT cases[] = {
+      {0, 12, lambda, plain, "x"},           {1, 25, lambda, plain, "(none)"},
+      {2, 35, "_ZZ4mainEN1L4stepEi", "main::L::step(int)", "(none)"}, {3, 3, "main", NULL, "argc"},
+  };
+  for (const caseT &c : cases) {
+    EXPECT_STREQ(name_of(ask(c.key, c.linkageP, c.plainP, c.lineno, "-20(%rbp)")), c.answerP) << c.lineno;
+    EXPECT_EQ(g_dwarf.m_locations, c.key == 3 ? 2 : c.key == 0 ? 1 : 0) << c.lineno;
+  }
+}
+
 // An overload's linkage name tells it from the others; where DWARF gives
 // none (internal linkage), every overload of the name adds its records and
 // the later one wins.
