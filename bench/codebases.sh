@@ -5,7 +5,8 @@
 # commands (bear, or CMake's compile database) as NAME/compile_commands.json,
 # then converts them to qel's standard-input lines in NAME/commands.qel.
 # Names: sqlite3 (the amalgamation and its shell), zstd (the library), re2,
-# fmt (the library and a few of its tests). Without names: all four.
+# fmt (the library), virtual and virtual32 (the C++ sources of bench/virtual,
+# 64-bit and -m32). Without names: all six.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${MEASURE_SRC:-/work/cb/src}
@@ -58,8 +59,19 @@ fmt() {
   cmake_tree fmt -DFMT_TEST=OFF -DFMT_DOC=OFF
 }
 
+virtual_tree() {  # virtual_tree NAME FLAGS: the sources of bench/virtual built with FLAGS
+  local tree=$root/$1
+  rm -rf "$tree"
+  cp -a "$here/virtual" "$tree"
+  (cd "$tree" && bear --output compile_commands.json -- sh -c "
+     for unit in shape keyed uses; do g++ $2 -O0 -g -c \$unit.cc -o \$unit.o; done")
+}
+
+virtual() { virtual_tree virtual ""; }
+virtual32() { virtual_tree virtual32 -m32; }
+
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt)
+[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt virtual virtual32)
 for name in "${names[@]}"; do
   echo "== $name"
   "$name"

@@ -17,7 +17,9 @@ Writes every difference to OUT/calls-missing.txt and OUT/calls-extra.txt.
 import json
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_lib as ml  # noqa: E402
@@ -102,9 +104,44 @@ def vtables(run):
     return primary, classes
 
 
+def unit_dwarf(run, vector):
+    """The DWARF slots of one unit: its oracle .s assembled and read back."""
+    with tempfile.TemporaryDirectory() as work:
+        obj = os.path.join(work, "u.o")
+        bits = ["--32"] if "-m32" in vector["words"] else []
+        subprocess.run(["as"] + bits + [run.path(vector, "s"), "-o", obj], check=True)
+        text = subprocess.run(["readelf", "--debug-dump=info", obj], capture_output=True,
+                              text=True, errors="replace").stdout
+    return ml.dwarf_slots(text)
+
+
+def method_at(table, cls, token, dwarf):
+    """The method that a call through slot token of class cls reaches: the
+    vtable's entry when it names a function, else what DWARF says (pure
+    methods, and the destructors that an abstract class's vtable leaves 0)."""
+    entry = table[token] if token < len(table) else None
+    if entry and entry not in ("0", "__cxa_pure_virtual"):
+        return entry
+    if (cls, token) in dwarf:
+        return dwarf[(cls, token)]
+    destructor = dwarf.get((cls, "destructor"))
+    if entry == "0" and destructor:
+        first = token == 0 or table[token - 1] != "0"
+        return destructor.replace("D4E", "D1E" if first else "D0E")
+    return None
+
+
 def oracle_pairs(run):
     direct, indirect, virtual, unresolved = set(), set(), set(), []
     primary, classes = vtables(run)
+    # A class's members stand in the DWARF of the unit that emits its vtable;
+    # the units that call through it may hold a bare declaration only.
+    dwarf = {}
+    for v in run.vectors:
+        if any(ml.cgraph_symbols(run.path(v, "000i.cgraph")).get(name, {}).get("type", "").startswith("variable")
+               for name in run.units[v["unit"]].defined if name.startswith("_ZTV")):
+            for key, value in unit_dwarf(run, v).items():
+                dwarf.setdefault(key, value)
     for v in run.vectors:
         unit = run.units[v["unit"]]
         for source, target in ml.ci_edges(run.path(v, "ci")):
@@ -115,11 +152,12 @@ def oracle_pairs(run):
                 direct.add((caller, run.oracle_key(unit, target)))
         for node, data in ml.cgraph_symbols(run.path(v, "000i.cgraph")).items():
             for type_name, token in data["polymorphic"]:
-                cls = re.sub(r'^(struct|class|union) ', '', type_name)
+                cls = re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name)
                 table = primary.get(classes.get(cls, ""), [])
                 caller = run.oracle_key(unit, node)
-                if token < len(table):
-                    virtual.add((caller, run.oracle_key(unit, table[token])))
+                method = method_at(table, cls, token, dwarf)
+                if method:
+                    virtual.add((caller, run.oracle_key(unit, method)))
                 else:
                     unresolved.append((caller, cls, token))
     return direct, indirect, virtual, unresolved
@@ -159,7 +197,8 @@ def main(argv):
         missing, extra = ml.report(title, expected, found, sys.stdout)
         differences[title] = (missing, extra)
     if unresolved:
-        print("virtual calls whose class has no vtable in the run: %d" % len(unresolved))
+        print("virtual calls whose method neither vtable nor DWARF names: %d, e.g. %s" % (
+            len(unresolved), unresolved[:3]))
     with open(os.path.join(out, "calls-missing.txt"), "w") as miss, \
             open(os.path.join(out, "calls-extra.txt"), "w") as extra_file:
         for title, (missing, extra) in differences.items():

@@ -219,3 +219,60 @@ def report(title, expected, found, out, examples=10):
     out.write("%-34s oracle %6d  qel %6d  recall %6.2f%%  precision %6.2f%%\n" % (
         title, len(expected), len(found), ratio(len(common), len(expected)), ratio(len(common), len(found))))
     return sorted(expected - found), sorted(found - expected)
+
+
+DIE = re.compile(r'^ <(\d+)><[0-9a-f]+>: Abbrev Number: (\d+)(?: \(DW_TAG_(\w+)\))?')
+DIE_ATTRIBUTE = re.compile(r'^\s+<[0-9a-f]+>\s+DW_AT_(\w+)\s*:\s*(.*)$')
+SCOPES = ("namespace", "structure_type", "class_type", "union_type")
+
+
+def dwarf_slots(readelf_text):
+    """(qualified class name, slot) -> linkage name, from the methods that
+    DWARF gives a DW_AT_vtable_elem_location. GCC's unified destructor (D4)
+    stands for the complete-object destructor (D1) at its slot and the
+    deleting one (D0) at the next; a virtual D4 without a slot is kept as
+    (class, "destructor")."""
+    slots = {}
+    scope = []   # (depth, name or None)
+    die = None
+
+    def close(d):
+        if d and d["tag"] == "subprogram" and "linkage" in d and ("slot" in d or d.get("virtual")):
+            names = [n for _, n in scope if n is not None and _ < d["depth"]]
+            cls = "::".join(names)
+            if "slot" not in d:
+                if "D4E" in d["linkage"]:
+                    slots[(cls, "destructor")] = d["linkage"]
+            elif "D4E" in d["linkage"]:
+                slots[(cls, d["slot"])] = d["linkage"].replace("D4E", "D1E")
+                slots[(cls, d["slot"] + 1)] = d["linkage"].replace("D4E", "D0E")
+            else:
+                slots[(cls, d["slot"])] = d["linkage"]
+        if d and d["tag"] in SCOPES:
+            scope.append((d["depth"], d.get("name", "(anonymous namespace)" if d["tag"] == "namespace" else None)))
+
+    for line in readelf_text.splitlines():
+        m = DIE.match(line)
+        if m:
+            close(die)
+            depth = int(m.group(1))
+            while scope and scope[-1][0] >= depth:
+                scope.pop()
+            die = {"depth": depth, "tag": m.group(3) or ""}
+            continue
+        m = DIE_ATTRIBUTE.match(line)
+        if not m or die is None:
+            continue
+        key, value = m.group(1), m.group(2).strip()
+        if key == "name":
+            die["name"] = value.rsplit(": ", 1)[-1] if value.startswith("(") else value
+        elif key in ("linkage_name", "MIPS_linkage_name"):
+            die["linkage"] = value.rsplit(": ", 1)[-1]
+        elif key == "virtuality":
+            die["virtual"] = True
+        elif key == "vtable_elem_location":
+            n = re.search(r'DW_OP_constu: (\d+)', value)
+            if n:
+                die["slot"] = int(n.group(1))
+    close(die)
+    return slots

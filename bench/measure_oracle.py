@@ -2,6 +2,8 @@
 """Replays qel's compile vectors with GCC's own call graph and symbol dumps.
 
 measure_oracle.py COMMANDS OUT [JOBS]
+measure_oracle.py --script COMMANDS ECHO
+
 
 COMMANDS is the qel input of the run (for the directory of each line), OUT
 the run's directory holding qel.err, where QEL_SILENT=no echoed every compile
@@ -9,11 +11,14 @@ vector as "%4d: WORD WORD ... " with the number of its input line. Writes
 OUT/vectors.json (number, directory, unit, words) and, per compile N that
 makes assembler text, OUT/oracle/N.s, N.ci and N.000i.cgraph from the same
 vector at -O0 with -fcallgraph-info=su and -fdump-ipa-cgraph.
+With --script, prints a shell script that replays the echoed vectors of the
+file ECHO unchanged, each in its directory (the compiles alone).
 """
 import concurrent.futures
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 
@@ -59,6 +64,10 @@ def oracle(out, vector):
 
 
 def main(argv):
+    if argv[1] == "--script":
+        for v in vectors(argv[2], argv[3]):
+            print("cd %s && %s" % (shlex.quote(v["dir"]), " ".join(shlex.quote(w) for w in v["words"])))
+        return 0
     commands_path, out = argv[1], argv[2]
     jobs = int(argv[3]) if len(argv) > 3 else 4
     found = vectors(commands_path, os.path.join(out, "qel.err"))
