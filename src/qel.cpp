@@ -2,6 +2,7 @@
 // environment, one command from the arguments or one per line of standard
 // input, then the end of the run with the fact base and the end line.
 #include "qel.h"
+#include "alias.h"
 #include "class.h"
 #include "directory.h"
 #include "function.h"
@@ -205,6 +206,8 @@ void print_settings() {
 
 // The places where the member facts are marked stale and resolved.
 void reset_members() {
+  // What the aliases of the gathered facts stand for is settled first.
+  fold_aliases();
   Cfunction::reset();
   Cvariable::reset();
   Cclass::reset();
@@ -212,6 +215,7 @@ void reset_members() {
 }
 
 void resolve_members() {
+  fold_aliases();
   Cvariable::resolve(g_show_variables, g_no_function_calls);
   Cfunction::resolve();
 }
@@ -356,6 +360,11 @@ int qel_main(int argc, char **argv, char **envp) {
   // Fact objects and the driver's own buffers come from new; when it fails,
   // the run ends as it does when the guarded allocator fails.
   std::set_new_handler(outofmemory);
+  // Pass 2 traces every statement on standard error: a write per line would
+  // dominate the run. Every message goes through the same buffer, so they
+  // keep their order; it is flushed before each fork and at the exit.
+  static char stderr_bufferA[1 << 16];
+  setvbuf(stderr, stderr_bufferA, _IOFBF, sizeof stderr_bufferA);
   print_banner();
   argc = get_environment(argv);
   print_arguments(argc, argv);

@@ -3,6 +3,7 @@
 // which records labels, numbered files, functions, variables and the places
 // of the DWARF sections, and then loads the DWARF reader.
 #include "qel_asm.h"
+#include "alias.h"
 #include "dwarf.h"
 #include "file.h"
 #include "function.h"
@@ -22,7 +23,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <unordered_map>
 
 char *g_file_memoryP = NULL;
 int g_file_memory_size = 0;
@@ -74,15 +74,14 @@ void read_asm(int fd, Csource *sourceP) {
   if (endP[-1] != '\n') *endP++ = '\n';
   *endP = 0;
   remove_comments();
-  read_asm_pass1(sourceP);
-  read_asm_pass2(sourceP);
+  Casm_context context(sourceP);
+  read_asm_pass1(&context);
+  read_asm_pass2(&context);
 }
 
 // ---- Comments ----
 
-// Past the quoted text whose opening quote is at P: on the closing quote, or
-// on the NUL when it never closes.
-static char *close_quote(char *P) {
+char *close_quote(char *P) {
   char quote = *P++;
   for (; *P && *P != quote; ++P) {
     if (*P == '\\' && P[1]) ++P;
@@ -140,6 +139,53 @@ char *end_symbol_name(char *P) {
   for (++P; function_char[(unsigned char)*P]; ++P) {
   }
   return P;
+}
+
+char *end_label_name(char *P) {
+  while (label_char[(unsigned char)*P]) ++P;
+  return P;
+}
+
+char *skip_blanks(char *P) {
+  while (*P == ' ') ++P;
+  return P;
+}
+
+char *read_number(char *P, int *valueP) {
+  if (*P < '0' || *P > '9') return NULL;
+  long long value = 0;
+  for (; *P >= '0' && *P <= '9'; ++P) {
+    value = value * 10 + (*P - '0');
+    if (value > INT_MAX) return NULL;
+  }
+  *valueP = (int)value;
+  return P;
+}
+
+// ---- The file context ----
+
+Cfile *Casm_context::file(int number) const {
+  auto found = m_files.find(number);
+  return found == m_files.end() ? NULL : found->second;
+}
+
+// Alias chains are short; the bound only stops a cycle.
+static const int max_alias_hops = 8;
+
+std::string_view Casm_context::target_name(std::string_view name) const {
+  for (int hops = 0; hops < max_alias_hops; ++hops) {
+    auto found = m_aliases.find(name);
+    if (found == m_aliases.end()) break;
+    name = found->second.target;
+  }
+  return name;
+}
+
+Centity *Casm_context::entity(std::string_view name) const {
+  name = target_name(name);
+  auto found = m_defined.find(name);
+  if (found != m_defined.end()) return found->second;
+  return alias_target(name);
 }
 
 struct debug_nameT {
@@ -247,6 +293,7 @@ struct pendingT {
 
 class Cpass1 : public Casm_walk {
  public:
+  Casm_context *m_contextP;
   Csource *m_sourceP;
   char *m_debug_abbrevP = NULL;
   char *m_debug_infoP = NULL;
@@ -257,14 +304,8 @@ class Cpass1 : public Casm_walk {
   pendingT m_local = {NULL, 0};
   labelT *m_labelP = g_labelsP;
   labelT *m_string_labelP = NULL;
-  // The numbered files of this source by number: the same answers as
-  // Cfile::locate, without walking the files of every earlier source.
-  std::unordered_map<int, Cfile *> m_files;
-  // The functions and variables that this file defines, by name, for the
-  // aliases that .set makes of them.
-  std::unordered_map<std::string, Centity *> m_defined;
 
-  explicit Cpass1(Csource *sourceP) : m_sourceP(sourceP) {}
+  explicit Cpass1(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
 
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
@@ -282,39 +323,21 @@ class Cpass1 : public Casm_walk {
   void directive_file(char *P);
   void directive_loc(char *P);
   void directive_set(char *P);
+  void directive_weakref(char *P);
   int binding(const char *nameP, const char *endP);
+  void define_alias(char *P, bool weakref);
 };
 
-struct directiveT {
-  const char *prefixP;
-  void (Cpass1::*handler)(char *P);
-};
-
-const directiveT directives[] = {
+const Cdirectives<Cpass1>::rowT directive_rows[] = {
     {"comm ", &Cpass1::directive_comm},     {"size ", &Cpass1::directive_size},
     {"section ", &Cpass1::directive_section}, {"string ", &Cpass1::directive_string},
     {"globl ", &Cpass1::directive_globl},   {"weak ", &Cpass1::directive_weak},
-    {"local ", &Cpass1::directive_local},   {"type ", &Cpass1::directive_type},
-    {"file ", &Cpass1::directive_file},     {"loc ", &Cpass1::directive_loc},
-    {"set ", &Cpass1::directive_set},
+    {"weakref ", &Cpass1::directive_weakref}, {"local ", &Cpass1::directive_local},
+    {"type ", &Cpass1::directive_type},     {"file ", &Cpass1::directive_file},
+    {"loc ", &Cpass1::directive_loc},       {"set ", &Cpass1::directive_set},
 };
 
-char *skip_blanks(char *P) {
-  while (*P == ' ') ++P;
-  return P;
-}
-
-// A decimal number at P that fits an int; null when there is none.
-char *read_number(char *P, int *valueP) {
-  if (*P < '0' || *P > '9') return NULL;
-  long long value = 0;
-  for (; *P >= '0' && *P <= '9'; ++P) {
-    value = value * 10 + (*P - '0');
-    if (value > INT_MAX) return NULL;
-  }
-  *valueP = (int)value;
-  return P;
-}
+const Cdirectives<Cpass1> directives(directive_rows);
 
 char *next_line(char *P) {
   while (*P && *P != '\n') ++P;
@@ -350,11 +373,10 @@ int take_pending(pendingT *pendingP, const char *nameP, const char *endP) {
   return 1;
 }
 
-int starts_with(const char *P, const char *prefixP) { return strncmp(P, prefixP, strlen(prefixP)) == 0; }
-
 }  // namespace
 
 void Cpass1::label(char *labelP, char *colonP) {
+  if (*labelP != '.') m_contextP->m_symbol_labels.emplace(labelP, (size_t)(colonP - labelP));
   if (m_labelP >= g_labelsP + g_labels) return;
   m_labelP->labelP = labelP;
   m_labelP->lineno = m_lines_seen;
@@ -368,12 +390,19 @@ void Cpass1::statement(char *firstP) {
     m_string_labelP = NULL;
     return;
   }
-  for (const directiveT &entry : directives) {
-    if (starts_with(firstP + 1, entry.prefixP)) {
-      (this->*entry.handler)(firstP + 1 + strlen(entry.prefixP));
-      return;
-    }
-  }
+  directives.dispatch(this, firstP + 1);
+}
+
+// The name of the function that a function's own static is named after when
+// the enclosing name carries no parameter types (_ZZ4mainE1m, and the statics
+// of extern "C" functions): such a function has its plain name.
+static std::string enclosing_function(const char *mangledP) {
+  std::string name = mangledP;
+  int lth;
+  const char *endP = read_number(const_cast<char *>(mangledP) + 2, &lth);
+  if (endP && (size_t)(endP - mangledP) + (size_t)lth == name.size() && !g_signature.is_function(name.c_str()))
+    return std::string(endP, (size_t)lth);
+  return name;
 }
 
 // The function that a static variable of a function belongs to, by its
@@ -383,9 +412,9 @@ Centity *Cpass1::owner(char *nameP, int *requestP) {
   char *functionP = g_signature.get_function();
   if (!functionP) return m_functionP;
   // The parser's text would change under the look-up's own parse.
-  char *copyP = dupstring(functionP);
-  Centity *ownerP = Cfunction::locate(copyP, 0, m_sourceP);
-  xfree2(&copyP);
+  std::string function = enclosing_function(functionP);
+  Centity *ownerP = m_contextP->entity(function);
+  if (!ownerP || ownerP->type() != functionE) ownerP = Cfunction::locate(&function[0], 0, m_sourceP);
   *requestP |= FLAG_function_scope;
   return ownerP;
 }
@@ -399,7 +428,7 @@ void Cpass1::directive_comm(char *P) {
   char saved = *endP;
   *endP = 0;
   Centity *ownerP = owner(P, &request);
-  Cvariable::locate(P, request, m_sourceP, ownerP);
+  m_contextP->m_defined[std::string_view(P, (size_t)(endP - P))] = Cvariable::locate(P, request, m_sourceP, ownerP);
   *endP = saved;
 }
 
@@ -454,6 +483,20 @@ int Cpass1::binding(const char *nameP, const char *endP) {
   return request;
 }
 
+// The function whose cold part NAME.cold (an optimize attribute or pragma
+// splits it off) is: its calls and uses are that function's. Null for any
+// other name.
+Cfunction *cold_part_of(const Casm_context &context, std::string_view name) {
+  static const std::string_view cold = ".cold";
+  size_t at = name.rfind(cold);
+  if (at == std::string_view::npos || at == 0) return NULL;
+  for (size_t i = at + cold.size(); i < name.size(); ++i)
+    if (name[i] != '.' && (name[i] < '0' || name[i] > '9')) return NULL;
+  auto found = context.m_defined.find(name.substr(0, at));
+  if (found == context.m_defined.end() || found->second->type() != functionE) return NULL;
+  return static_cast<Cfunction *>(found->second);
+}
+
 void Cpass1::directive_type(char *P) {
   P = skip_blanks(P);
   char *nameP = P;
@@ -466,51 +509,46 @@ void Cpass1::directive_type(char *P) {
   int object = starts_with(P, "@object") || starts_with(P, "@gnu_unique_object");
   int function = starts_with(P, "@function");
   if ((!object || g_show_variables == No_variables) && !function) return;
+  std::string_view name(nameP, (size_t)(endP - nameP));
+  if (function && (m_functionP = cold_part_of(*m_contextP, name))) return;
   char saved = *endP;
   *endP = 0;
   if (function) {
     m_functionP = Cfunction::locate(nameP, request, m_sourceP);
     m_functionP->m_flags |= request;
-    m_defined[nameP] = m_functionP;
+    m_contextP->m_defined[name] = m_functionP;
   } else {
     Centity *ownerP = owner(nameP, &request);
-    m_defined[nameP] = Cvariable::locate(nameP, request, m_sourceP, ownerP);
+    m_contextP->m_defined[name] = Cvariable::locate(nameP, request, m_sourceP, ownerP);
   }
   *endP = saved;
 }
 
-// GCC defines the complete-object constructors and destructors, and every
-// alias attribute, as .set ALIAS,TARGET: the alias is a function or variable
-// of this file like its target, placed where the target is.
-void Cpass1::directive_set(char *P) {
+// .set ALIAS,TARGET (GCC's complete-object constructors and destructors,
+// alias attributes, the local names that thunks jump to) and .weakref
+// ALIAS,TARGET make the alias another name of its target: it gets no
+// function or variable of its own. A .set alias that .globl or .weak made
+// global is known to the files read after this one.
+void Cpass1::define_alias(char *P, bool weakref) {
   P = skip_blanks(P);
   char *nameP = P;
-  char *endP = end_symbol_name(P);
-  if (!endP) return;
+  char *endP = end_label_name(P);
+  if (endP == nameP) return;
   P = skip_blanks(endP);
   if (*P != ',') return;
   char *targetP = skip_blanks(P + 1);
-  char *target_endP = end_symbol_name(targetP);
-  if (!target_endP) return;
-  auto found = m_defined.find(std::string(targetP, target_endP));
-  if (found == m_defined.end()) return;
-  int request = binding(nameP, endP);
-  char saved = *endP;
-  *endP = 0;
-  if (found->second->type() == functionE) {
-    Cfunction *targetP = static_cast<Cfunction *>(found->second);
-    Cfunction *aliasP = Cfunction::locate(nameP, request, m_sourceP);
-    aliasP->m_flags |= request;
-    if (!aliasP->m_fileP) {
-      aliasP->m_fileP = targetP->m_fileP;
-      aliasP->m_lineno = targetP->m_lineno;
-    }
-  } else {
-    Centity *ownerP = owner(nameP, &request);
-    Cvariable::locate(nameP, request, m_sourceP, ownerP);
-  }
-  *endP = saved;
+  char *target_endP = end_label_name(targetP);
+  if (target_endP == targetP) return;
+  P = skip_blanks(target_endP);
+  // ".set .LANCHOR0,. + 0" and other expressions name no target.
+  if (*P != '\n' && *P != ';') return;
+  bool global = binding(nameP, endP) != FLAG_static && !weakref;
+  m_contextP->m_aliases[std::string_view(nameP, (size_t)(endP - nameP))] = {std::string(targetP, target_endP),
+                                                                             global};
 }
+
+void Cpass1::directive_set(char *P) { define_alias(P, false); }
+void Cpass1::directive_weakref(char *P) { define_alias(P, true); }
 
 // The file name as the compiler wrote it quoted: a backslash takes the next
 // character, or one to three octal digits give a byte. False for a name
@@ -549,7 +587,7 @@ void Cpass1::directive_file(char *P) {
   if (!unquote_name(P + 1, endP, &name)) return;
   Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(name.c_str()));
   if (!fileP) outofmemory();
-  m_files[number] = fileP;
+  m_contextP->m_files[number] = fileP;
 }
 
 void Cpass1::directive_loc(char *P) {
@@ -557,9 +595,8 @@ void Cpass1::directive_loc(char *P) {
   int line;
   P = read_number(skip_blanks(P), &number);
   if (!P) return;
-  auto found = m_files.find(number);
-  if (found == m_files.end()) return;
-  Cfile *fileP = found->second;
+  Cfile *fileP = m_contextP->file(number);
+  if (!fileP) return;
   P = read_number(skip_blanks(P), &line);
   if (!P || !m_functionP || m_functionP->m_fileP) return;
   m_functionP->m_fileP = fileP;
@@ -568,6 +605,12 @@ void Cpass1::directive_loc(char *P) {
 
 void Cpass1::finish() {
   m_labelP->labelP = NULL;
+  // The targets are known once the whole file is read.
+  for (const auto &pair : m_contextP->m_aliases) {
+    if (!pair.second.global) continue;
+    Centity *targetP = m_contextP->entity(pair.first);
+    if (targetP) alias_define(pair.first, targetP);
+  }
   if (m_debug_abbrevP && m_debug_infoP) {
     g_dwarf.load(g_labelsP, m_debug_abbrevP, m_debug_infoP, m_debug_strP);
     return;
@@ -577,8 +620,8 @@ void Cpass1::finish() {
   g_dwarf.unload();
 }
 
-void read_asm_pass1(Csource *sourceP) {
-  Cpass1 pass(sourceP);
+void read_asm_pass1(Casm_context *contextP) {
+  Cpass1 pass(contextP);
   pass.walk();
   pass.finish();
 }

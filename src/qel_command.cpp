@@ -432,6 +432,7 @@ int call_cc(char **argv, char *const *env, int) {
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv, env);
     fprintf(stderr, "** Line %d: Return from execve %s\n", lineno, argv[0]);
+    fflush(stderr);
     _exit(1);
   }
   int status;

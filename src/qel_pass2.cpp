@@ -1,6 +1,579 @@
-// Pass 2 of the assembler reader: the uses, calls and register tracking that
-// follow the facts of pass 1. It derives its walk from Casm_walk, so that its
-// statement numbers are those of pass 1 and of the label table.
+// Pass 2 of the assembler reader: the calls, reads, updates and address uses
+// of every function, the address entries of initialised data with their
+// vtable slots, and the register tracking that names the method behind a
+// call through a vtable. It derives its walk from Casm_walk, so that its
+// statement numbers are those of pass 1 and of the label table, reads what
+// pass 1 learnt of the file from the file context, and traces every
+// statement on standard error.
+#include "dwarf.h"
+#include "edge.h"
+#include "file.h"
+#include "function.h"
+#include "qel.h"
 #include "qel_asm.h"
+#include "source.h"
+#include "util.h"
+#include "variable.h"
 
-void read_asm_pass2(Csource *) {}
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+enum ventry_stateE {
+  VENTRY_unknown = 0,
+  VENTRY_object = 1,
+  VENTRY_vtable = 2,
+  VENTRY_slot = 3,
+  VENTRY_function = 4,
+};
+
+// What one of the registers a to d is known to hold.
+struct ventryT {
+  int state;
+  locationT *locationP;
+  unsigned offset;
+};
+
+// What an instruction does to the trackers and to the default access of its
+// operands (operand 1 read, operand 2 written).
+enum effectE : unsigned {
+  RESET_A = 0x1,
+  RESET_B = 0x2,
+  RESET_C = 0x4,
+  RESET_D = 0x8,
+  RESET_ALL = 0xf,
+  FIRST_WRITTEN = 0x10,
+  SECOND_READ = 0x20,
+  NO_OPERANDS = 0x40,
+  CALL = 0x80,
+  JUMP = 0x100,
+  DEFAULTS = 0,
+};
+
+struct instructionT {
+  const char *prefixP;  // of the mnemonic, lowered
+  unsigned effect;
+};
+
+// The first row whose prefix begins the mnemonic decides; a row that gives
+// the defaults keeps the mnemonics it names from a shorter row below it.
+const instructionT instruction_rows[] = {
+    {"aa", RESET_A},                      // aaa, aad, aam, aas
+    {"bs", FIRST_WRITTEN},                // bsf, bsr, bswap
+    {"btc", DEFAULTS},                    //
+    {"btr", DEFAULTS},                    //
+    {"bts", DEFAULTS},                    //
+    {"bt", SECOND_READ},                  // bt
+    {"bou", SECOND_READ},                 // bound
+    {"call", CALL},                       // call
+    {"cb", RESET_A},                      // cbw, cbtw
+    {"cd", RESET_A | RESET_D},            // cdq, cdqe, cdtq
+    {"cw", RESET_A | RESET_D},            // cwd, cwtl, cwtd
+    {"cmpx", DEFAULTS},                   // cmpxchg
+    {"cmp", SECOND_READ},                 // cmp, cmps
+    {"da", RESET_A},                      // daa, das
+    {"dec", FIRST_WRITTEN},               // dec
+    {"di", RESET_A | RESET_D},            // div
+    {"ent", SECOND_READ},                 // enter
+    {"fis", FIRST_WRITTEN},               // fist, fistp
+    {"fbs", FIRST_WRITTEN},               // fbstp
+    {"fst", FIRST_WRITTEN},               // fst, fstp
+    {"im", RESET_A | RESET_D},            // imul
+    {"id", RESET_A | RESET_D},            // idiv
+    {"in", FIRST_WRITTEN},                // inc, in, int
+    {"j", JUMP},                          // jumps
+    {"la", RESET_A},                      // lahf, lar
+    {"loo", RESET_C | NO_OPERANDS},       // loop forms
+    {"lo", RESET_A},                      // lods
+    {"mu", RESET_A | RESET_D},            // mul
+    {"neg", FIRST_WRITTEN},               // neg
+    {"not", FIRST_WRITTEN},               // not
+    {"out", NO_OPERANDS},                 // out, outs
+    {"popa", FIRST_WRITTEN | RESET_ALL},  // popa
+    {"pop", FIRST_WRITTEN},               // pop
+    {"rep", RESET_C},                     // rep forms
+    {"rc", FIRST_WRITTEN | SECOND_READ},  // rcl, rcr
+    {"ro", FIRST_WRITTEN | SECOND_READ},  // rol, ror
+    {"set", FIRST_WRITTEN},               // setcc forms
+    {"sa", FIRST_WRITTEN | SECOND_READ},  // sal, sar, sahf
+    {"sh", FIRST_WRITTEN | SECOND_READ},  // shl, shr
+    {"tes", SECOND_READ},                 // test
+    {"xch", FIRST_WRITTEN},               // xchg
+    {"xl", RESET_A},                      // xlat
+};
+
+// Prefixes that GCC writes on the line of their instruction; the repeat
+// prefixes count %rcx down.
+const instructionT prefix_rows[] = {
+    {"rep", RESET_C},  {"repe", RESET_C}, {"repz", RESET_C}, {"repne", RESET_C}, {"repnz", RESET_C},
+    {"lock", 0},       {"notrack", 0},    {"data16", 0},     {"addr32", 0},      {"bnd", 0},
+};
+
+// The longest mnemonic that the tables tell apart, and the room to copy it.
+const size_t mnemonic_room = 8;
+
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The mnemonic's copy with capitals lowered, cut to the room; the text of the
+// statement stays as written for the trace and the look-ups.
+size_t lower_copy(const char *P, const char *endP, char *copyP) {
+  size_t lth = 0;
+  for (; P < endP && lth < mnemonic_room - 1; ++P, ++lth) copyP[lth] = (*P >= 'A' && *P <= 'Z') ? *P + 32 : *P;
+  copyP[lth] = 0;
+  return lth;
+}
+
+unsigned instruction_effect(const char *mnemonicP) {
+  for (const instructionT &rowR : instruction_rows)
+    if (rowR.prefixP[0] == mnemonicP[0] && starts_with(mnemonicP, rowR.prefixP)) return rowR.effect;
+  return DEFAULTS;
+}
+
+// The prefix row of a whole word, or null.
+const instructionT *prefix_row(const char *wordP, size_t lth) {
+  for (const instructionT &rowR : prefix_rows)
+    if (strlen(rowR.prefixP) == lth && !strncmp(wordP, rowR.prefixP, lth)) return &rowR;
+  return NULL;
+}
+
+bool statement_ends(char c) { return c == '\n' || c == ';' || c == 0; }
+
+// The tracker of a register operand %rax to %rdx or %eax to %edx that the
+// operand is as a whole; -1 for any other.
+int tracked_register(const char *P) {
+  if (P[0] != '%' || (P[1] != 'r' && P[1] != 'e') || P[2] < 'a' || P[2] > 'd' || P[3] != 'x') return -1;
+  if (is_alnum(P[4])) return -1;
+  return P[2] - 'a';
+}
+
+// A segment-prefixed memory operand (%fs:tls@tpoff) is no register.
+bool segment_prefix(const char *P) {
+  return P[0] == '%' && P[1] && strchr("cdefgs", P[1]) && P[2] == 's' && P[3] == ':';
+}
+
+bool is_register(const char *P) { return P[0] == '%' && !segment_prefix(P); }
+
+// A tracked register in parentheses with nothing before them: "(%rax)".
+int tracked_indirect(const char *P) {
+  if (P[0] != '(') return -1;
+  int reg = tracked_register(P + 1);
+  return reg >= 0 && P[5] == ')' ? reg : -1;
+}
+
+// The first ',' outside parentheses in the statement; null when none.
+char *second_operand(char *P) {
+  int depth = 0;
+  for (; !statement_ends(*P); ++P) {
+    if (*P == '(') ++depth;
+    if (*P == ')') --depth;
+    if (*P == ',' && depth <= 0) return skip_blanks(P + 1);
+  }
+  return NULL;
+}
+
+// GCC's bookkeeping labels (.LEHB0, .LBB2, .LVL3, .LFB1, ...) stand between
+// the loads and the call of a virtual call; only a label that a jump can
+// reach (.L followed by digits, or a symbol) ends what the trackers know.
+bool jump_target(const char *labelP) {
+  if (labelP[0] != '.') return true;
+  return labelP[1] == 'L' && labelP[2] >= '0' && labelP[2] <= '9';
+}
+
+class Cpass2 : public Casm_walk {
+ public:
+  Casm_context *m_contextP;
+  Csource *m_sourceP;
+  Cfunction *m_functionP = NULL;
+  Centity *m_entityP = NULL;
+  Cfile *m_fileP = NULL;
+  int m_lno = 0;
+  int m_in_vtable = -1;
+  int m_skip_section = 0;
+  // The .loc directives seen since the current function began: the
+  // compiler's spills of the argument registers stand under the first one.
+  int m_locs = 0;
+  ventryT m_ventries[4] = {};
+  char *m_line_endP = NULL;
+
+  explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
+
+  void label(char *labelP, char *colonP) override;
+  void statement(char *firstP) override;
+  void statement_end() override;
+
+  void directive_file(char *P);
+  void directive_data(char *P);
+  void directive_loc(char *P);
+  void directive_size(char *P);
+  void directive_section(char *P);
+  void directive_type(char *P);
+
+  void instruction(char *P);
+  void operands(char *P, unsigned effect, const char *mnemonicP);
+  locationT *use(char *P, int written, bool address_only, bool spill);
+  void track(char *secondP, const char *firstP, locationT *first_locationP, int written, const char *mnemonicP);
+  void call(char *P);
+  void jump(char *P);
+  void record_call(Cfunction *calleeP, bool is_virtual);
+
+  Cfunction *function_named(char *nameP, char *endP);
+  Cvariable *variable_named(char *nameP, char *endP, int request);
+  void reset(unsigned mask);
+};
+
+const Cdirectives<Cpass2>::rowT directive_rows[] = {
+    {"file ", &Cpass2::directive_file},       {"quad ", &Cpass2::directive_data},
+    {"long ", &Cpass2::directive_data},       {"loc ", &Cpass2::directive_loc},
+    {"size ", &Cpass2::directive_size},       {"section ", &Cpass2::directive_section},
+    {"type ", &Cpass2::directive_type},
+};
+
+const Cdirectives<Cpass2> directives(directive_rows);
+
+}  // namespace
+
+void Cpass2::reset(unsigned mask) {
+  for (int reg = 0; reg < 4; ++reg)
+    if (mask & (1u << reg)) m_ventries[reg].state = VENTRY_unknown;
+}
+
+void Cpass2::label(char *labelP, char *) {
+  if (jump_target(labelP)) reset(RESET_ALL);
+}
+
+void Cpass2::statement(char *firstP) {
+  if (m_skip_section && !starts_with(firstP, ".section ")) return;
+  if (*firstP == '.')
+    directives.dispatch(this, firstP + 1);
+  else
+    instruction(firstP);
+}
+
+// "%4d %d|%d|%d|%d " and the text from the statement's start through its
+// line end, formatted by hand: the trace is written for every statement.
+void Cpass2::statement_end() {
+  if (g_startP > m_line_endP || !m_line_endP) {
+    m_line_endP = strchr(g_startP, '\n');
+    if (!m_line_endP) m_line_endP = g_startP + strlen(g_startP);
+  }
+  char headA[32];
+  int lth = snprintf(headA, sizeof headA, "%4d ", m_lines_seen);
+  for (int reg = 0; reg < 4; ++reg) {
+    headA[lth++] = (char)('0' + m_ventries[reg].state);
+    headA[lth++] = reg < 3 ? '|' : ' ';
+  }
+  fwrite(headA, 1, (size_t)lth, stderr);
+  fwrite(g_startP, 1, (size_t)(m_line_endP - g_startP), stderr);
+  fputc('\n', stderr);
+}
+
+// ---- Directives ----
+
+void Cpass2::directive_file(char *P) {
+  int number;
+  P = read_number(skip_blanks(P), &number);
+  if (P && *P == ' ') m_fileP = m_contextP->file(number);
+}
+
+void Cpass2::directive_loc(char *P) {
+  int number;
+  P = read_number(skip_blanks(P), &number);
+  if (!P) return;
+  Cfile *fileP = m_contextP->file(number);
+  if (!fileP) return;
+  m_fileP = fileP;
+  int line = 0;
+  read_number(skip_blanks(P), &line);
+  m_lno = line;
+  ++m_locs;
+}
+
+void Cpass2::directive_size(char *P) {
+  if (!m_functionP) return;
+  size_t lth = strlen(m_functionP->m_nameP);
+  if (strncmp(P, m_functionP->m_nameP, lth) || (P[lth] != ',' && P[lth] != ' ')) return;
+  m_functionP = NULL;
+  m_entityP = NULL;
+  // A typeinfo entry of the function's exception table numbers nothing
+  // beyond it.
+  m_in_vtable = -1;
+  reset(RESET_ALL);
+}
+
+// Every DWARF section is passed over: GCC 12 writes symbol entries there too
+// (.quad var, .long tls@dtpoff) that are no uses.
+void Cpass2::directive_section(char *P) {
+  m_skip_section = debug_section(P) != DEBUG_none || starts_with(P, ".debug_");
+  m_entityP = NULL;
+  m_in_vtable = -1;
+}
+
+void Cpass2::directive_type(char *P) {
+  m_entityP = NULL;
+  m_in_vtable = -1;
+  P = skip_blanks(P);
+  char *nameP = P;
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  P = skip_blanks(endP);
+  if (*P != ',') return;
+  P = skip_blanks(P + 1);
+  std::string_view name(nameP, (size_t)(endP - nameP));
+  if (starts_with(P, "@function")) {
+    reset(RESET_ALL);
+    Cfunction *functionP = cold_part_of(*m_contextP, name);
+    if (!functionP) {
+      m_locs = 0;
+      functionP = function_named(nameP, endP);
+    }
+    m_functionP = functionP;
+    m_entityP = functionP;
+    return;
+  }
+  if (!starts_with(P, "@object") && !starts_with(P, "@gnu_unique_object")) return;
+  // Slots are numbered whatever the variable detail: they are facts of the
+  // functions.
+  if (starts_with(nameP, "_ZTV") || starts_with(nameP, "_ZTC")) m_in_vtable = 0;
+  if (g_show_variables == No_variables) return;
+  m_entityP = variable_named(nameP, endP, 0);
+}
+
+void Cpass2::directive_data(char *P) {
+  P = skip_blanks(P);
+  char *endP = end_symbol_name(P);
+  if (!endP) return;
+  Cvariable *addressP = variable_named(P, endP, FLAG_address | FLAG_no_source);
+  if (starts_with(P, "_ZTI")) {
+    // Inside a function the entry is a catch clause's type, not a vtable's.
+    if (!m_functionP) m_in_vtable = 0;
+  } else if (m_in_vtable != -1) {
+    addressP->m_flags |= FLAG_virtual;
+    if (addressP->m_vtable == -1) addressP->m_vtable = m_in_vtable;
+    ++m_in_vtable;
+  }
+  if (m_entityP) ++Cedge::locate(m_entityP, addressP, m_lno, m_fileP)->m_freq;
+}
+
+// ---- Names ----
+
+// The function that a name from nameP to endP stands for in this file: the
+// target of an alias, pass 1's function, or the one a look-up finds.
+Cfunction *Cpass2::function_named(char *nameP, char *endP) {
+  std::string_view name(nameP, (size_t)(endP - nameP));
+  Centity *knownP = m_contextP->entity(name);
+  if (knownP && knownP->type() == functionE) return static_cast<Cfunction *>(knownP);
+  std::string_view target = m_contextP->target_name(name);
+  if (target.data() != nameP) return Cfunction::locate(const_cast<char *>(target.data()), FLAG_no_source, m_sourceP);
+  char saved = *endP;
+  *endP = 0;
+  Cfunction *functionP = Cfunction::locate(nameP, FLAG_no_source, m_sourceP);
+  *endP = saved;
+  return functionP;
+}
+
+// The variable, or with FLAG_address in the request the address variable,
+// that a name stands for in this file; pass 1's variables come first, so
+// that a function's statics that pass 1 placed are the ones used.
+Cvariable *Cpass2::variable_named(char *nameP, char *endP, int request) {
+  std::string_view name(nameP, (size_t)(endP - nameP));
+  Centity *knownP = m_contextP->entity(name);
+  if (knownP && (request & FLAG_address))
+    return Cvariable::locate_address(static_cast<Cclassmember *>(knownP), request);
+  if (knownP && knownP->type() == variableE) return static_cast<Cvariable *>(knownP);
+  std::string_view target = m_contextP->target_name(name);
+  if (target.data() != nameP)
+    return Cvariable::locate(const_cast<char *>(target.data()), request, m_sourceP, m_functionP);
+  char saved = *endP;
+  *endP = 0;
+  Cvariable *variableP = Cvariable::locate(nameP, request, m_sourceP, m_functionP);
+  *endP = saved;
+  return variableP;
+}
+
+// ---- Instructions ----
+
+void Cpass2::instruction(char *P) {
+  char mnemonicA[mnemonic_room];
+  char *endP;
+  for (;;) {
+    for (endP = P; is_alnum(*endP); ++endP) {
+    }
+    lower_copy(P, endP, mnemonicA);
+    const instructionT *prefixP = prefix_row(mnemonicA, (size_t)(endP - P));
+    if (!prefixP || (*endP != ' ' && !statement_ends(*endP))) break;
+    reset(prefixP->effect);
+    P = skip_blanks(endP);
+    if (statement_ends(*P)) return;
+  }
+  if (endP == P) return;
+  unsigned effect = instruction_effect(mnemonicA);
+  reset(effect & RESET_ALL);
+  if (effect & CALL) {
+    // "callq" and "calll" as other assemblers' output writes them.
+    size_t lth = (size_t)(endP - P);
+    if (*endP == ' ' && (lth == 4 || (lth == 5 && (mnemonicA[4] == 'q' || mnemonicA[4] == 'l')))) {
+      call(skip_blanks(endP));
+      return;
+    }
+    effect = DEFAULTS;
+  }
+  if (effect & JUMP) {
+    if (*endP == ' ') jump(skip_blanks(endP));
+    return;
+  }
+  if ((effect & NO_OPERANDS) || *endP != ' ') return;
+  operands(skip_blanks(endP), effect, mnemonicA);
+}
+
+void Cpass2::operands(char *P, unsigned effect, const char *mnemonicP) {
+  int written1 = (effect & FIRST_WRITTEN) != 0;
+  int written2 = (effect & SECOND_READ) == 0;
+  bool first_register = is_register(P);
+  locationT *first_locationP = NULL;
+  if (first_register) {
+    int reg = tracked_register(P);
+    if (written1 && reg >= 0) reset(1u << reg);
+  } else {
+    first_locationP = use(P, written1, starts_with(mnemonicP, "lea"), false);
+  }
+  char *secondP = second_operand(P);
+  if (!secondP) return;
+  track(secondP, P, first_locationP, written2, mnemonicP);
+  if (!is_register(secondP)) use(secondP, written2, false, first_register && m_locs <= 1);
+}
+
+// Records the use of a memory or immediate operand and gives the DWARF
+// answer for it. An address is taken by an immediate ($f), by lea of a
+// symbol (address_only) and through the GOT (f@GOTPCREL); a spill of an
+// argument register into its parameter is no use at all.
+locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
+  if (segment_prefix(P)) P += 4;
+  int request = FLAG_no_source;
+  char *nameP = P;
+  locationT *locationP = NULL;
+  if (*P == '$') {
+    request = FLAG_address | FLAG_no_source;
+    written = 1;
+    ++nameP;
+  } else if (m_functionP && (*P == '-' || (*P >= '0' && *P <= '9'))) {
+    locationP = g_dwarf.resolve(m_functionP, m_lines_seen, P);
+  }
+  if (!(request & FLAG_address) && !address_only && g_show_variables == No_variables) return locationP;
+  Cvariable *variableP;
+  if (locationP) {
+    if (spill && locationP->type == LOCATION_parameter) return locationP;
+    request = FLAG_function_scope | FLAG_frame | (locationP->type == LOCATION_parameter ? 0 : FLAG_local);
+    char *localP = locationP->nameP;
+    char *endP = localP ? NULL : end_symbol_name(P);
+    if (!localP && !endP) return locationP;
+    variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP)
+                       : variable_named(P, endP, request);
+  } else {
+    char *endP = end_symbol_name(nameP);
+    if (!endP) return NULL;
+    if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;
+    if (!(request & FLAG_address) && g_show_variables == No_variables) return NULL;
+    variableP = variable_named(nameP, endP, request);
+  }
+  if (!m_functionP) return locationP;
+  Cedge *edgeP = Cedge::locate(m_functionP, variableP, m_lno, m_fileP);
+  ++edgeP->m_freq;
+  if (written) edgeP->m_flags |= EDGE_update;
+  return locationP;
+}
+
+void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written,
+                   const char *mnemonicP) {
+  int reg = tracked_register(secondP);
+  if (reg < 0) return;
+  ventryT entry = m_ventries[reg];
+  if (written) entry.state = VENTRY_unknown;
+  if (!strcmp(mnemonicP, "addq") || !strcmp(mnemonicP, "addl")) {
+    if (*firstP == '$' && m_ventries[reg].state == VENTRY_vtable) {
+      int offset;
+      entry.state = read_number(const_cast<char *>(firstP) + 1, &offset) ? VENTRY_slot : VENTRY_unknown;
+      if (entry.state == VENTRY_slot) entry.offset = (unsigned)offset;
+    }
+  } else if (!strcmp(mnemonicP, "movq") || !strcmp(mnemonicP, "movl")) {
+    int from = tracked_indirect(firstP);
+    if (first_locationP) {
+      entry = {VENTRY_object, first_locationP, 0};
+    } else if (from >= 0) {
+      const ventryT &source = m_ventries[from];
+      if (source.state == VENTRY_object)
+        entry = {VENTRY_vtable, source.locationP, source.offset};
+      else if (source.state == VENTRY_vtable || source.state == VENTRY_slot)
+        entry = {VENTRY_function, source.locationP, source.offset};
+    }
+  }
+  m_ventries[reg] = entry;
+}
+
+void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {
+  if (!m_functionP) return;
+  Cedge *edgeP = Cedge::locate(m_functionP, calleeP, m_lno, m_fileP);
+  ++edgeP->m_freq;
+  if (is_virtual) edgeP->m_flags |= EDGE_virtual;
+}
+
+// A call through a register that holds a vtable slot's function calls the
+// method that DWARF names for the slot; any other indirect call calls a
+// function named by its operand ("*%rax").
+void Cpass2::call(char *P) {
+  if (g_no_function_calls) {
+    reset(RESET_ALL);
+    return;
+  }
+  int reg = *P == '*' ? tracked_register(P + 1) : -1;
+  char *methodP = NULL;
+  if (reg >= 0 && m_ventries[reg].state == VENTRY_function)
+    methodP = g_dwarf.resolve_vfunction(m_ventries[reg].locationP, m_ventries[reg].offset);
+  if (methodP) {
+    record_call(function_named(methodP, methodP + strlen(methodP)), true);
+  } else {
+    char *nameP = P;
+    if (*nameP == '*') ++nameP;
+    if (*nameP == '%') ++nameP;
+    char *endP = end_symbol_name(nameP);
+    if (!endP && nameP == P && *P == '.') endP = end_label_name(P);
+    if (endP && endP != P) {
+      if (nameP == P) {
+        record_call(function_named(P, endP), false);
+      } else {
+        char saved = *endP;
+        *endP = 0;
+        record_call(Cfunction::locate(P, FLAG_no_source, m_sourceP), false);
+        *endP = saved;
+      }
+    }
+  }
+  reset(RESET_ALL);
+}
+
+// A jump to a function (one that this file defines, or a symbol that it does
+// not define at all) is a tail call; a jump to a local alias (.LTHUNK0) goes
+// to its target. A jump through a register holding a vtable slot's function
+// is a virtual tail call. Any other jump stays a jump.
+void Cpass2::jump(char *P) {
+  if (g_no_function_calls) return;
+  if (*P == '*') {
+    int reg = tracked_register(P + 1);
+    if (reg >= 0 && m_ventries[reg].state == VENTRY_function) call(P);
+    return;
+  }
+  char *endP = *P == '.' ? end_label_name(P) : end_symbol_name(P);
+  if (!endP || endP == P) return;
+  std::string_view name(P, (size_t)(endP - P));
+  Centity *knownP = m_contextP->entity(name);
+  bool is_call = knownP ? knownP->type() == functionE
+                        : *P != '.' && !m_contextP->m_symbol_labels.count(name) && !m_contextP->m_aliases.count(name);
+  if (!is_call) return;
+  record_call(function_named(P, endP), false);
+  reset(RESET_ALL);
+}
+
+void read_asm_pass2(Casm_context *contextP) {
+  Cpass2 pass(contextP);
+  pass.walk();
+}

@@ -33,6 +33,8 @@ static void dump_functions() {
   unsigned int seen = 0;
   for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
     for (Cfunction *functionP = Cfunction::g_hash[bucket]; functionP; functionP = functionP->m_hashP, ++seen) {
+      // An alias folded onto its target.
+      if (functionP->m_flags & FLAG_hidden) continue;
       functionP->emit_instance();
       functionP->add_emitted();
     }

@@ -121,6 +121,25 @@ static void adopt(Cvariable *variableP, int flags, Centity *sourceP, Centity *fu
   variableP->m_flags |= flags & FLAG_weak;
 }
 
+static Cvariable *new_address(Cvariable **slotPP, const char *nameP, int flags, Centity *targetP,
+                              bool function_target) {
+  Cvariable *variableP = new Cvariable(nameP);
+  g_addr_table.append(slotPP, variableP);
+  ++Cvariable::g_addr_hash_cnt;
+  variableP->m_parentP = targetP;
+  if (function_target) flags |= FLAG_function_address;
+  variableP->m_flags = flags;
+  index_address(variableP);
+  return variableP;
+}
+
+Cvariable *Cvariable::locate_address(Cclassmember *targetP, int flags) {
+  flags |= FLAG_address;
+  Cvariable **slotPP = exists(targetP->m_nameP, flags, NULL, NULL, targetP);
+  if (*slotPP) return *slotPP;
+  return new_address(slotPP, targetP->m_nameP, flags, targetP, targetP->type() == functionE);
+}
+
 Cvariable *Cvariable::locate(char *nameP, int flags, Centity *sourceP, Centity *functionP) {
   flags = dot_rule(nameP, flags);
   Centity *targetP = NULL;
@@ -136,15 +155,9 @@ Cvariable *Cvariable::locate(char *nameP, int flags, Centity *sourceP, Centity *
     adopt(variableP, flags, sourceP, functionP);
     return variableP;
   }
+  if (flags & FLAG_address) return new_address(slotPP, nameP, flags, targetP, function_target);
   variableP = new Cvariable(nameP);
-  if (flags & FLAG_address) {
-    g_addr_table.append(slotPP, variableP);
-    ++g_addr_hash_cnt;
-    variableP->m_parentP = targetP;
-    if (function_target) flags |= FLAG_function_address;
-    variableP->m_flags = flags;
-    index_address(variableP);
-  } else {
+  {
     g_table.append(slotPP, variableP);
     ++g_hash_cnt;
     variableP->m_parentP = owner(flags, sourceP, functionP);

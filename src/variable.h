@@ -31,6 +31,10 @@ class Cvariable : public Cclassmember {
   static Cvariable **exists(const char *nameP, int flags, const Centity *sourceP,
                             const Centity *functionP, const Centity *addressesP);
   static Cvariable *locate(char *nameP, int flags, Centity *sourceP, Centity *functionP);
+  // The address variable of a known target, found or made under it whatever
+  // scope its name has in the current source: an alias's target may be
+  // another source's static.
+  static Cvariable *locate_address(Cclassmember *targetP, int flags);
   static void resolve(int show_variables, int no_function_calls);
 
   const char *get_type() const;

@@ -60,10 +60,9 @@ with open(asm_path, encoding="utf-8", errors="replace") as asm:
             first_loc[current] = (file_names.get(words[1]), int(words[2]))
         elif words[0] == ".set" and len(words) == 2 and words[1].count(",") == 1:
             aliases.append(words[1].split(","))
-# An alias made by .set stands where its target stands.
-for alias, target in aliases:
-    if target in first_loc and alias not in first_loc:
-        first_loc[alias] = first_loc[target]
+# An alias made by .set is another name of its target: nm lists it, the fact
+# base has the target only.
+alias_target = dict(aliases)
 
 # ---- nm: the class code that each binding implies ----
 function_codes = {"T": {"GF", "VF"}, "t": {"LF"}, "W": {"GF", "VF"}}
@@ -103,6 +102,7 @@ with open(nm_path) as nm:
         else:
             continue
         checked[kind] += 1
+        name = alias_target.get(name, name)
         lookup = name.split(".")[0] if kind == "V" and "." in name else name
         found = by_name.get((kind, lookup), [])
         found_codes = {code for code, _ in found}

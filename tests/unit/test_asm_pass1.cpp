@@ -43,7 +43,7 @@ Csource *read_text(const std::string &text, std::string *errorsP = NULL) {
   lseek(fd, 0, SEEK_SET);
   testing::internal::CaptureStderr();
   read_asm(fd, sourceP);
-  std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors = without_trace(testing::internal::GetCapturedStderr());
   if (errorsP) *errorsP = errors;
   close(fd);
   unlink(nameP);
@@ -123,29 +123,21 @@ TEST_F(AsmPass1, LaterStaticFunctionAfterPersonalityStaysStatic) {
   EXPECT_EQ(find_function("inner_s", sourceP)->m_flags & FLAG_static, FLAG_static);
 }
 
-TEST_F(AsmPass1, SetAliasesOfDefinitions) {
+// An alias is another name of its target: pass 1 makes no function or
+// variable for it, whatever its binding, and whether its target is known.
+TEST_F(AsmPass1, SetAliasesMakeNoMembers) {
   Csource *sourceP = read_text(
       " .file 1 \"/src/a.cpp\"\n .globl _ZN1AD2Ev\n .type _ZN1AD2Ev, @function\n_ZN1AD2Ev:\n .loc 1 7 1\n ret\n"
       " .size _ZN1AD2Ev, .-_ZN1AD2Ev\n .globl _ZN1AD1Ev\n .set _ZN1AD1Ev,_ZN1AD2Ev\n"
       " .weak _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AD2Ev\n .set alias_static,_ZN1AD2Ev\n"
       " .globl alias_none\n .set alias_none,undefined_target\n .set .LANCHOR0,. + 0\n"
       " .globl var_target\n .type var_target, @object\nvar_target:\n .long 1\n .globl var_alias\n"
-      " .set var_alias,var_target\n");
-  struct {
-    const char *nameP;
-    int flags;
-  } cases[] = {{"_ZN1AD1Ev", 0}, {"_ZN1AC1Ev", FLAG_weak}, {"alias_static", FLAG_static}};
-  for (const auto &c : cases) {
-    Cfunction *aliasP = find_function(c.nameP, sourceP);
-    ASSERT_NE(aliasP, nullptr) << c.nameP;
-    EXPECT_EQ(aliasP->m_flags & (FLAG_static | FLAG_weak), c.flags) << c.nameP;
-    ASSERT_NE(aliasP->m_fileP, nullptr) << c.nameP;
-    EXPECT_EQ(aliasP->m_lineno, 7) << c.nameP;
-  }
-  EXPECT_EQ(find_function("alias_none", sourceP), nullptr);
-  Cvariable *variableP = find_variable("var_alias", sourceP);
-  ASSERT_NE(variableP, nullptr);
-  EXPECT_EQ(variableP->m_flags & FLAG_static, 0);
+      " .set var_alias,var_target\n .weakref lone,other\n");
+  for (const char *nameP : {"_ZN1AD1Ev", "_ZN1AC1Ev", "alias_static", "alias_none", "lone", "other"})
+    EXPECT_EQ(find_function(nameP, sourceP), nullptr) << nameP;
+  EXPECT_EQ(find_variable("var_alias", sourceP), nullptr);
+  EXPECT_NE(find_function("_ZN1AD2Ev", sourceP), nullptr);
+  EXPECT_NE(find_variable("var_target", sourceP), nullptr);
 }
 
 struct commCaseT {
@@ -178,7 +170,12 @@ TEST_F(AsmPass1, FunctionStaticsGoUnderTheirFunction) {
     const char *functionP;
     int flags;
   } cases[] = {
-      {" .local _ZZ4mainE1x\n .comm _ZZ4mainE1x,4,4\n", "_ZZ4mainE1x", "_Z4main", FLAG_static | FLAG_function_scope},
+      // An enclosing name without parameter types is an extern "C" name.
+      {" .local _ZZ4mainE1x\n .comm _ZZ4mainE1x,4,4\n", "_ZZ4mainE1x", "main", FLAG_static | FLAG_function_scope},
+      {" .local _ZZ4cfunE1m\n .comm _ZZ4cfunE1m,4,4\n .globl cfun\n .type cfun, @function\ncfun:\n ret\n",
+       "_ZZ4cfunE1m", "cfun", FLAG_static | FLAG_function_scope},
+      {" .local _ZZN2ns1fEvE1k\n .comm _ZZN2ns1fEvE1k,4,4\n", "_ZZN2ns1fEvE1k", "_ZN2ns1fEv",
+       FLAG_static | FLAG_function_scope},
       {" .type _ZZ5firstvE1y, @object\n_ZZ5firstvE1y:\n .long 1\n", "_ZZ5firstvE1y", "_Z5firstv",
        FLAG_static | FLAG_function_scope},
       {" .weak _ZZ6secondvE1z\n .type _ZZ6secondvE1z, @gnu_unique_object\n", "_ZZ6secondvE1z", "_Z6secondv",
