@@ -131,6 +131,25 @@ def method_at(table, cls, token, dwarf):
     return None
 
 
+def class_of(name, caller, classes):
+    """The qualified class of a polymorphic call's type. GCC names a class
+    template's instance by its bare name ("Walker"): take the instance that
+    the caller is a member of, or the only one of that name."""
+    if name in classes:
+        return name
+    candidates = [c for c in classes
+                  if re.split(r'::(?![^<]*>)', c)[-1].split("<")[0] == name]
+    if len(candidates) == 1:
+        return candidates[0]
+    for c in candidates:
+        inner = classes[c][4:]
+        if inner.startswith("N") and inner.endswith("E"):
+            inner = inner[1:-1]
+        if re.match(r'_ZNK?' + re.escape(inner), caller):
+            return c
+    return name
+
+
 def oracle_pairs(run):
     direct, indirect, virtual, unresolved = set(), set(), set(), []
     primary, classes = vtables(run)
@@ -152,7 +171,8 @@ def oracle_pairs(run):
                 direct.add((caller, run.oracle_key(unit, target)))
         for node, data in ml.cgraph_symbols(run.path(v, "000i.cgraph")).items():
             for type_name, token in data["polymorphic"]:
-                cls = re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name)
+                cls = class_of(re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name),
+                               node, classes)
                 table = primary.get(classes.get(cls, ""), [])
                 caller = run.oracle_key(unit, node)
                 method = method_at(table, cls, token, dwarf)

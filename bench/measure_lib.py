@@ -144,10 +144,15 @@ class Unit:
     def __init__(self, source, asm_path):
         self.source = source
         self.defined, self.public, self.aliases = asm_symbols(asm_path)
+        # C function statics are written NAME.N; qel names them NAME.
+        self.numbered = {re.sub(r'\.\d+$', '', n) for n in self.defined
+                         if n not in self.public and re.search(r'\.\d+$', n)}
 
     def key(self, name, global_aliases):
-        name = fold(name, self.aliases, global_aliases)
-        if name in self.defined and name not in self.public:
+        # GCC writes a name given by an asm label ("*fopen64") with a star
+        # in its dumps; the assembler text has it bare.
+        name = fold(name.lstrip("*"), self.aliases, global_aliases)
+        if (name in self.defined and name not in self.public) or name in self.numbered:
             return self.source + ":" + re.sub(r'\.\d+$', '', name)
         return name
 

@@ -20,6 +20,7 @@ struct Square : Shape {
 struct Counter {
   virtual int get();
   virtual void bump();
+  virtual int four(int a, int b, int c);
   void twice();
   int n = 0;
 };
@@ -40,3 +41,4 @@ int guarded(Counter *c);
 void drop(Shape *p);
 int slot0(Counter *c);
 int both(Keyless *k, Keyless &r);
+int many(Counter *c, Counter &r);
