@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$top/out"
 # The recorded commands name their directory by a placeholder, so that the
 # example works from any clone.
+# Standard error carries the trace of every statement read; the messages are
+# the lines of another form.
 sed "s|@EXAMPLE@|$top/examples|g" "$top/examples/commands.txt" |
-  "$top/build/src/qel" > "$top/out/example.ta"
-echo "The fact base of the example is in $top/out/example.ta"
+  "$top/build/src/qel" > "$top/out/example.ta" 2> "$top/out/example.err"
+grep -Ev '^ *[0-9]+ [0-4]\|[0-4]\|[0-4]\|[0-4] ' "$top/out/example.err" || true
+echo "The fact base of the example is in $top/out/example.ta, standard error in $top/out/example.err"
