@@ -649,7 +649,7 @@ const size_t max_table_size = (size_t)1 << 30;
 // Codes are numbered densely by GCC; a table may leave this many unused.
 const uint32T abbrev_code_slack = 1024;
 
-const char load_failed_message[] = "** Dwarf section %s not read, no DWARF for this file\n";
+const char load_failed_message[] = "** Dwarf section %s not read, no DWARF in %s\n";
 
 int is_label_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
@@ -694,7 +694,10 @@ Cdwarf::Cdwarf()
       m_max_locations(0),
       m_locationsP(NULL),
       m_label_slotsP(NULL),
-      m_label_slots(0) {}
+      m_label_slots(0),
+      m_assemblerP(NULL),
+      m_destructorP(NULL),
+      m_destructor_max(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -702,6 +705,7 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_stringsP);
   xfree2(&m_locationsP);
   xfree2(&m_label_slotsP);
+  xfree2(&m_destructorP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -764,7 +768,7 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   else if (!load_debug_info(debug_infoP))
     failedP = ".debug_info";
   if (!failedP) return;
-  fprintf(stderr, load_failed_message, failedP);
+  fprintf(stderr, load_failed_message, failedP, m_assemblerP ? m_assemblerP : "?");
   unload();
 }
 
@@ -787,6 +791,18 @@ static void label_first_string(labelT *labelsP, char *debug_strP) {
   }
 }
 
+// What a line of the .debug_str text is. Only .string and .ascii lines hold
+// strings; every other directive (visibility of declarations, .ident, .set,
+// .size, .symver) is passed over, and .section ends the table.
+enum string_lineE { String_line, End_line, Other_directive, Label_line };
+
+static string_lineE string_line(const char *P) {
+  if (begins(P, " .section")) return End_line;
+  if (begins(P, " .string") || begins(P, " .ascii")) return String_line;
+  if (begins(P, " .")) return Other_directive;
+  return Label_line;
+}
+
 int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   // First pass: measure, and give each label the offset of its string.
   label_first_string(labelsP, debug_strP);
@@ -794,10 +810,11 @@ int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   size_t count = 0;
   for (char *P = debug_strP;;) {
     if (*P == '\0') return 0;
-    if (begins(P, " .section")) break;
-    if (begins(P, " .ident") || begins(P, " .hidden") || begins(P, " .weak")) {
+    string_lineE kind = string_line(P);
+    if (kind == End_line) break;
+    if (kind == Other_directive) {
       skip_line(&P);
-    } else if (begins(P, " .s") || begins(P, " .ascii ")) {
+    } else if (kind == String_line) {
       sinkT sink = {NULL, 0, 0, 0};
       if (!load_string(&P, &sink, 0)) return 0;
       count += sink.at;
@@ -819,8 +836,10 @@ int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
   }
   // Second pass: store.
   sinkT sink = {m_stringsP, 0, m_strings_max, 0};
-  for (char *P = debug_strP; *P && !begins(P, " .section");) {
-    if (begins(P, " .s") || begins(P, " .ascii ")) {
+  for (char *P = debug_strP; *P;) {
+    string_lineE kind = string_line(P);
+    if (kind == End_line) break;
+    if (kind == String_line) {
       if (!load_string(&P, &sink, 0)) return 0;
     } else {
       skip_line(&P);
@@ -1247,12 +1266,15 @@ dwarf_nodeT *Cdwarf::find_specification(dwarf_attrT *attributeP, int offset, cha
 // The first attribute that answers, on the node or along its DW_AT_specification
 // chain; a cycle in the chain ends at the hop limit.
 dwarf_attrT *Cdwarf::recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
-                                       char **namespacePP) {
+                                       char **namespacePP, dwarf_nodeT **holderPP) {
   for (int hops = 0; nodeP && hops < dwarf_max_hops; ++hops) {
     dwarf_attrT *specificationP = NULL;
     for (int i = 0; i < nodeP->attributes; ++i) {
       dwarf_attrT *attributeP = &nodeP->attributesP[i];
-      if (answersP(attributeP)) return attributeP;
+      if (answersP(attributeP)) {
+        if (holderPP) *holderPP = nodeP;
+        return attributeP;
+      }
       if (attributeP->name == DW_AT_specification) specificationP = attributeP;
     }
     nodeP = find_specification(specificationP, (int)nodeP->offset, namespacePP);
@@ -1341,14 +1363,53 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
   }
 }
 
+// The plain name with the namespaces that enclose the entry at the offset
+// taken off, outermost first; null when the name lies in other namespaces.
+// Other scopes (classes) are left in the name: their members match by
+// linkage name.
+const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
+  const char *P = plainP;
+  for (dwarf_nodeT *nodeP = m_nodeP; nodeP && P;) {
+    dwarf_nodeT *childP = nodeP->first_childP;
+    if (!childP || childP->offset > offset) return P;
+    while (childP->next_siblingP && childP->next_siblingP->offset <= offset)
+      childP = childP->next_siblingP;
+    if (childP->offset == offset) return P;
+    if (childP->tag == DW_TAG_namespace) P = after_namespace(P, namespace_name(childP));
+    nodeP = childP;
+  }
+  return P;
+}
+
+// The demangler's name of a namespace; an unnamed one is "(anonymous namespace)".
+const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
+  const char *nameP = recover_name(nodeP, NULL);
+  return nameP ? nameP : "(anonymous namespace)";
+}
+
+int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP) {
+  dwarf_nodeT *holderP = NULL;
+  dwarf_attrT *attributeP = recover_attribute(nodeP, is_name, NULL, &holderP);
+  char *nameP = attributeP ? get_attribute_string(attributeP) : NULL;
+  // Most entries are told apart by their name alone, before any scope walk.
+  if (!nameP || !strstr(plainP, nameP)) return 0;
+  const char *P = after_scopes(holderP->offset, plainP);
+  if (!P) return 0;
+  const char *endP = strchr(P, '(');
+  size_t lth = endP ? (size_t)(endP - P) : strlen(P);
+  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0;
+}
+
+// Every namespace that the plain name can lie in is entered, nested and
+// unnamed ones included; a definition may also stand outside its namespace
+// and name its declaration inside it.
 void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, int *cursorP,
-                            int load, char *namespaceP, unsigned depth) {
+                            int load, const char *scopeP, unsigned depth) {
   if (depth > dwarf_max_depth) return;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag == DW_TAG_namespace) {
-      char *nameP = recover_name(childP, NULL);
-      if (nameP && plainP && after_namespace(plainP, nameP))
-        load_locations(childP, linkageP, plainP, cursorP, load, nameP, depth + 1);
+      const char *innerP = scopeP ? after_namespace(scopeP, namespace_name(childP)) : NULL;
+      if (innerP) load_locations(childP, linkageP, plainP, cursorP, load, innerP, depth + 1);
       continue;
     }
     if (childP->tag != DW_TAG_subprogram) continue;
@@ -1356,17 +1417,7 @@ void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, in
     if (declarationP && declarationP->value.uint64) continue;
     char *signatureP = recover_signature(childP);
     int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP) {
-      char *currentP = namespaceP;
-      char *nameP = recover_name(childP, &currentP);
-      const char *P = plainP;
-      if (nameP && currentP) P = after_namespace(plainP, currentP);
-      if (nameP && P) {
-        const char *endP = strchr(P, '(');
-        size_t lth = endP ? (size_t)(endP - P) : strlen(P);
-        match = strlen(nameP) == lth && strncmp(nameP, P, lth) == 0;
-      }
-    }
+    if (!match && plainP) match = matches_plain_name(childP, plainP);
     if (!match) continue;
     dwarf_attrT *frameP = load ? recover_frame_base(childP) : NULL;
     if (frameP) m_frame_base = get_frame_base(frameP);
@@ -1408,7 +1459,7 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
   if (!linkageP || strncmp(linkageP, "_Z", 2) != 0) plainP = linkageP;
   m_frame_base = DW_OP_unknown;
   int count = 0;
-  load_locations(m_nodeP, linkageP, plainP, &count, 0, NULL, 0);
+  load_locations(m_nodeP, linkageP, plainP, &count, 0, plainP, 0);
   m_locations = count;
   if (count) {
     if (count > m_max_locations) {
@@ -1418,7 +1469,7 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
       m_max_locations = count;
     }
     int filled = 0;
-    load_locations(m_nodeP, linkageP, plainP, &filled, 1, NULL, 0);
+    load_locations(m_nodeP, linkageP, plainP, &filled, 1, plainP, 0);
     assert(filled == count);
     if (wants_origins(m_locationsP, m_locations)) load_abstract_origins();
   }
@@ -1469,7 +1520,9 @@ locationT *Cdwarf::resolve_offset(Cfunction *, int lineno, int frame_offset) {
   return NULL;
 }
 
-// Follows pointer and const types from typeinfo to a class, counting pointers.
+// Follows pointer, reference and const types from typeinfo to a class,
+// counting the levels: a call through a reference loads the vtable as one
+// through a pointer does.
 dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
   int levels = 0;
   for (int hops = 0; hops < dwarf_max_hops; ++hops) {
@@ -1479,7 +1532,8 @@ dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
       *levelsP = levels;
       return nodeP;
     }
-    if (nodeP->tag == DW_TAG_pointer_type)
+    if (nodeP->tag == DW_TAG_pointer_type || nodeP->tag == DW_TAG_reference_type ||
+        nodeP->tag == DW_TAG_rvalue_reference_type)
       ++levels;
     else if (nodeP->tag != DW_TAG_const_type)
       return NULL;
@@ -1488,6 +1542,72 @@ dwarf_nodeT *Cdwarf::find_class(urefT typeinfo, int *levelsP) {
     typeinfo = get_uref(&typeP->value);
   }
   return NULL;
+}
+
+namespace {
+
+// Vtable slots that a class chain may name; a slot beyond them is not inferred.
+const int max_inferred_slots = 1024;
+
+// GCC 12 names a virtual destructor by its unified D4 name and gives it no
+// slot; the vtable holds the complete-object (D1) and deleting (D0) ones.
+int is_unified_destructor(const char *nameP, const char *signatureP) {
+  size_t lth = strlen(signatureP);
+  return nameP && nameP[0] == '~' && lth > 4 && strcmp(signatureP + lth - 4, "D4Ev") == 0;
+}
+
+int is_virtual(dwarf_nodeT *nodeP) {
+  dwarf_attrT *attributeP = first_attribute(nodeP, DW_AT_virtuality);
+  return attributeP && attributeP->value.uint64 != 0;
+}
+
+}  // namespace
+
+// The class's own virtual destructor in its unified name, or null.
+dwarf_nodeT *Cdwarf::find_destructor(dwarf_nodeT *classP) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subprogram || !is_virtual(childP)) continue;
+    char *signatureP = recover_signature(childP);
+    if (signatureP && is_unified_destructor(recover_name(childP, NULL), signatureP)) return childP;
+  }
+  return NULL;
+}
+
+// Along the chain of first bases every vtable slot but the destructor's two
+// is named by the method that brought it in, so the destructor's first slot
+// is the lowest that no method of the chain names.
+int Cdwarf::destructor_slot(dwarf_nodeT *classP) {
+  unsigned char named[max_inferred_slots] = {0};
+  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops) {
+    dwarf_nodeT *baseP = NULL;
+    for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+      if (childP->tag == DW_TAG_inheritance && !baseP) {
+        dwarf_attrT *typeP = first_attribute(childP, DW_AT_type);
+        baseP = typeP && !is_virtual(childP) ? find_node(get_uref(&typeP->value), NULL) : NULL;
+      }
+      if (childP->tag != DW_TAG_subprogram) continue;
+      int slot = recover_vtable_elem_location(childP);
+      if (slot >= 0 && slot < max_inferred_slots) named[slot] = 1;
+    }
+    classP = baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)
+                 ? baseP
+                 : NULL;
+  }
+  for (int slot = 0; slot + 1 < max_inferred_slots; ++slot)
+    if (!named[slot]) return slot;
+  return -1;
+}
+
+// The destructor's linkage name with D4 replaced by the given variant.
+char *Cdwarf::destructor_name(const char *signatureP, char variant) {
+  size_t lth = strlen(signatureP);
+  if (lth + 1 > m_destructor_max) {
+    m_destructorP = static_cast<char *>(grow_buffer(m_destructorP, lth + 1));
+    m_destructor_max = lth + 1;
+  }
+  memcpy(m_destructorP, signatureP, lth + 1);
+  m_destructorP[lth - 3] = variant;
+  return m_destructorP;
 }
 
 char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
@@ -1503,5 +1623,8 @@ char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
     int slot = recover_vtable_elem_location(childP);
     if (slot != -1 && (unsigned)slot == entry) return signatureP;
   }
-  return NULL;
+  dwarf_nodeT *destructorP = find_destructor(classP);
+  int slot = destructorP ? destructor_slot(classP) : -1;
+  if (slot < 0 || (entry != (unsigned)slot && entry != (unsigned)slot + 1)) return NULL;
+  return destructor_name(recover_signature(destructorP), entry == (unsigned)slot ? '1' : '0');
 }

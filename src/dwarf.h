@@ -84,6 +84,7 @@ enum dw_tagE : uint32_t {
   DW_TAG_imported_unit = 0x3d,
   DW_TAG_condition = 0x3f,
   DW_TAG_shared_type = 0x40,
+  DW_TAG_rvalue_reference_type = 0x42,
 };
 
 enum dw_atE : uint32_t {
@@ -369,6 +370,13 @@ class Cdwarf {
   // texts, each slot the table index of the first entry with that text plus 1.
   uint32T *m_label_slotsP;
   uint32T m_label_slots;
+  // The assembler file being read, named when its DWARF cannot be loaded;
+  // set by the driver around each read, null outside one.
+  const char *m_assemblerP;
+  // The destructor name that resolve_vfunction made last (D1 or D0 in place
+  // of GCC's unified D4), valid until its next answer.
+  char *m_destructorP;
+  size_t m_destructor_max;
 
   Cdwarf();
   ~Cdwarf();
@@ -414,8 +422,9 @@ class Cdwarf {
   dwarf_attrT *recover_frame_base(dwarf_nodeT *nodeP);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth);
+  // scopeP: the plain name with the namespaces entered so far taken off.
   void load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, int *cursorP, int load,
-                      char *namespaceP, unsigned depth);
+                      const char *scopeP, unsigned depth);
   void load_abstract_origins();
   locationT *resolve_offset(Cfunction *functionP, int lineno, int frame_offset);
 
@@ -424,8 +433,14 @@ class Cdwarf {
   void collect_locations(Cfunction *functionP, char *linkageP, char *plainP);
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
   dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
-                                 char **namespacePP);
+                                 char **namespacePP, dwarf_nodeT **holderPP = NULL);
+  const char *after_scopes(urefT offset, const char *plainP);
+  const char *namespace_name(dwarf_nodeT *nodeP);
+  int matches_plain_name(dwarf_nodeT *nodeP, const char *plainP);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
+  dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
+  int destructor_slot(dwarf_nodeT *classP);
+  char *destructor_name(const char *signatureP, char variant);
 };
 
 extern Cdwarf g_dwarf;

@@ -2,6 +2,7 @@
 // and assembler options, the treatment of each named file by its suffix,
 // the compiler run, the removal of generated assembler files, and the path
 // normaliser that the whole driver uses.
+#include "dwarf.h"
 #include "qel.h"
 #include "source.h"
 #include "util.h"
@@ -197,7 +198,11 @@ void read_source(char *sourceWordP, const char *assemblerP, char **wordsPP, int 
     print_error(error);
     return;
   }
+  // A whole build's run must tell which assembler file lost its DWARF.
+  std::string assembler(absolute_path(assemblerP));
+  g_dwarf.m_assemblerP = assembler.c_str();
   read_asm(fd, sourceP);
+  g_dwarf.m_assemblerP = NULL;
   close(fd);
   if (unlink_me) remove_assembler(assemblerP, derived);
 }
@@ -391,12 +396,15 @@ decisionE compile_decision(const char *sourceP, const char *assemblerP, int *ski
 }
 
 // GCC 12 writes DWARF 5 and position-independent code unless told otherwise;
-// the readers understand DWARF 3 and absolute code.
+// the readers understand DWARF 3 and absolute code. A class's members (its
+// vtable slots) are written only where its vtable is, unless asked for in
+// every unit.
 std::vector<char *> compile_vector(const commandT &command, char *compilerP, char *assemblerP, char *sourceP,
                                    int suffix) {
-  static char dash_o[] = "-o", dwarf[] = "-gdwarf-3", strict[] = "-gstrict-dwarf", no_pie[] = "-fno-pie",
-              dash_S[] = "-S", dash_E[] = "-E";
-  std::vector<char *> words = {compilerP, dash_o, assemblerP, dwarf, strict, no_pie,
+  static char dash_o[] = "-o", dwarf[] = "-gdwarf-3", strict[] = "-gstrict-dwarf",
+              class_debug[] = "-femit-class-debug-always", no_pie[] = "-fno-pie", dash_S[] = "-S",
+              dash_E[] = "-E";
+  std::vector<char *> words = {compilerP, dash_o, assemblerP, dwarf, strict, class_debug, no_pie,
                                suffix == suffix_S ? dash_E : dash_S};
   words.insert(words.end(), command.kept.begin() + 1, command.kept.end());
   words.push_back(sourceP);

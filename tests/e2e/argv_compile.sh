@@ -18,37 +18,37 @@ expect_eq "start lines" "$(start_lines out | tail -n +2)" "
 // QEL_FORCE=v
 // Arguments to $QEL:
 // -c foo.c"
-expect_has "compile vector" err "   0: /usr/bin/gcc -o foo.s -gdwarf-3 -gstrict-dwarf -fno-pie -S foo.c "
+expect_has "compile vector" err "   0: /usr/bin/gcc -o foo.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S foo.c "
 [ -e foo.s ] && fail "foo.s was not removed"
 expect_eq "source record" "$(source_record out | sed 's/^S0x[0-9a-f]* //')" \
-  "{label=\"foo.c\" file=\"./foo.c\" args=(\"$T\", \"/usr/bin/gcc\", \"-o\", \"foo.s\", \"-gdwarf-3\", \"-gstrict-dwarf\", \"-fno-pie\", \"-S\", \"foo.c\")}"
+  "{label=\"foo.c\" file=\"./foo.c\" args=(\"$T\", \"/usr/bin/gcc\", \"-o\", \"foo.s\", \"-gdwarf-3\", \"-gstrict-dwarf\", \"-femit-class-debug-always\", \"-fno-pie\", \"-S\", \"foo.c\")}"
 expect_has "directory record" out "{label=\"$T\" file=\"$T\"}"
 expect_eq "end" "$(tail -3 out | head -1)" ""
 tail -2 out | head -1 | grep -Eq '^// End: [A-Z][a-z]{2} .* [0-9]{4}$' || fail "end line: $(tail -2 out | head -1)"
 expect_eq "last line" "$(tail -1 out)" " "
 
 QEL_SILENT=no "$QEL" -c foo.c b.c > out 2> err
-expect_has "first of two" err "   0: /usr/bin/gcc -o foo.s -gdwarf-3 -gstrict-dwarf -fno-pie -S foo.c "
-expect_has "second of two" err "   0: /usr/bin/gcc -o b.s -gdwarf-3 -gstrict-dwarf -fno-pie -S b.c "
+expect_has "first of two" err "   0: /usr/bin/gcc -o foo.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S foo.c "
+expect_has "second of two" err "   0: /usr/bin/gcc -o b.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S b.c "
 expect_eq "two sources" "$(source_record out | wc -l)" 2
 
 QEL_SILENT=no "$QEL" -c -Dx -I inc foo.cpp > out 2> err
 expect_eq "C++ status" "$?" 0
-expect_has "C++ vector" err "   0: /usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -fno-pie -S -Dx -I inc foo.cpp "
+expect_has "C++ vector" err "   0: /usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S -Dx -I inc foo.cpp "
 [ -e foo.s ] && fail "foo.s of foo.cpp was not removed"
 
 QEL_SILENT=no "$QEL" -E foo.c > out 2> err
 expect_lacks "-E passes C over" err "/usr/bin/gcc"
 expect_eq "-E no source" "$(source_record out | wc -l)" 0
 QEL_SILENT=no "$QEL" -E pre.S > out 2> err
-expect_has "-E on .S" err "   0: /usr/bin/gcc -o pre.s -gdwarf-3 -gstrict-dwarf -fno-pie -E pre.S "
+expect_has "-E on .S" err "   0: /usr/bin/gcc -o pre.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -E pre.S "
 [ -e pre.s ] && fail "pre.s was not removed"
 
 # Values of dropped options are not files; dialect and code-model options.
 QEL_SILENT=no "$QEL" -o x.o -c -MD -MF foo.d -MT t -L lib -l m -std=c99 -flto -fPIE -fpie -fpic -O2 dialect.c > out 2> err
 expect_eq "options status" "$?" 0
 expect_lacks "value word as file" err "Unknown suffix"
-expect_has "kept -std" err "   0: /usr/bin/gcc -o dialect.s -gdwarf-3 -gstrict-dwarf -fno-pie -S -std=c99 dialect.c "
+expect_has "kept -std" err "   0: /usr/bin/gcc -o dialect.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S -std=c99 dialect.c "
 expect_lacks "failed" err "Failed to compile"
 
 QEL_SILENT=no "$QEL" -c foo.c -o > out 2> err

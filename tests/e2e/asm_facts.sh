@@ -9,10 +9,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 status=0
 
-check() {  # check SOURCE [compiler options...]
-  local source=$1 stem=${1%.*}
+check() {  # check DIRECTORY/SOURCE under the fixtures [compiler options...]
+  local source=${1##*/}
+  local stem=${source%.*}
+  cp "$QEL_FIXTURES/$1" .
   shift
-  cp "$QEL_FIXTURES/asm/$source" .
   QEL_UNLINK=no "$QEL" --DEBUG_DWARF -c "$@" "$source" >"$stem.ta" 2>"$stem.err" || {
     echo "qel failed on $source"; cat "$stem.err"; status=1; return; }
   local bits=--64
@@ -25,11 +26,21 @@ check() {  # check SOURCE [compiler options...]
   python3 "$QEL_TESTS/ta_check.py" "$stem.ta" || status=1
 }
 
-check counter.c
-check shapes.cpp
-check library.cpp
-check m32.c -m32
-check shapes.cpp -m32
+check asm/counter.c
+check asm/shapes.cpp
+check asm/library.cpp
+check asm/m32.c -m32
+check asm/shapes.cpp -m32
+check dwarf/cpp_virtual.cpp
+
+# Declarations with visibility write directives after the strings, and a
+# UTF-8 name is written in octal escapes: the DWARF still loads, decoded.
+cp "$QEL_FIXTURES/dwarf/c_visibility.c" .
+"$QEL" --DEBUG_DWARF -c c_visibility.c >c_visibility.ta 2>c_visibility.err
+if grep -q 'Dwarf' c_visibility.err || ! grep -qF '(name strp ' c_visibility.err ||
+   ! grep -qF '"count_the_café")' c_visibility.err; then
+  echo "the DWARF of c_visibility.c was not read whole"; grep -v '^ *[0-9]*: ' c_visibility.err; status=1
+fi
 
 # A file without DWARF sections gets the message, and the run goes on.
 printf ' .text\n .globl f\n .type f, @function\nf:\n ret\n .size f, .-f\n' >plain.s
@@ -38,4 +49,13 @@ if ! grep -q '^\*\* Dwarf symbol abbrev=(nil) debug=(nil) information not found 
   echo "no message for a file without DWARF"; cat plain.err; status=1
 fi
 grep -q '^// End: ' plain.ta || { echo "run did not end"; status=1; }
+
+# DWARF that cannot be read names the assembler file, and the run goes on.
+printf 'int f(int a) { return a; }\n' >late.c
+gcc -S -gdwarf-4 -o late.s late.c
+"$QEL" late.s >late.ta 2>late.err
+if ! grep -qxF "** Dwarf section .debug_info not read, no DWARF in $PWD/late.s" late.err; then
+  echo "no message naming the file whose DWARF was not read"; cat late.err; status=1
+fi
+grep -q '^// End: ' late.ta || { echo "run did not end after DWARF 4"; status=1; }
 exit $status

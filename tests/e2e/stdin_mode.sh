@@ -31,19 +31,19 @@ expect_eq "start lines" "$(start_lines out | tail -n +2)" "
 // QEL_FORCE=v
 // Arguments to $QEL:
 // - extra"
-expect_has "line 1" err "   1: /usr/bin/gcc -o a.s -gdwarf-3 -gstrict-dwarf -fno-pie -S a.c "
+expect_has "line 1" err "   1: /usr/bin/gcc -o a.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S a.c "
 expect_has "empty line" err "** Line 3: Missing cwd start '\"' >  "
 expect_lacks "/dev/null" err "   4: "
 expect_has "object look-up" err "-- Line 5: Assuming a.o generated from $T/a.c"
 expect_has "unknown option" err "** Line 6: Unknown compiler option '-T'"
-expect_has "line 7" err "   7: /usr/bin/g++ -o ../b.s -gdwarf-3 -gstrict-dwarf -fno-pie -S ../b.cpp "
+expect_has "line 7" err "   7: /usr/bin/g++ -o ../b.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S ../b.cpp "
 expect_has "cwd" err "** Line 8: Can't change directory to /no/such/dir"
 expect_has "missing cmd" err "** Line 11: Missing cmd '\" >\"$T'"
 [ -e a.s ] && fail "a.s not removed"
 [ -e b.s ] && fail "b.s not removed"
 [ -e c.s ] || fail "assembler source c.s removed"
 expect_eq "sources" "$(source_record out | wc -l)" 4
-expect_has "record of b.cpp" out "{label=\"b.cpp\" file=\"./b.cpp\" args=(\"$T/sub\", \"/usr/bin/g++\", \"-o\", \"../b.s\", \"-gdwarf-3\", \"-gstrict-dwarf\", \"-fno-pie\", \"-S\", \"../b.cpp\")}"
+expect_has "record of b.cpp" out "{label=\"b.cpp\" file=\"./b.cpp\" args=(\"$T/sub\", \"/usr/bin/g++\", \"-o\", \"../b.s\", \"-gdwarf-3\", \"-gstrict-dwarf\", \"-femit-class-debug-always\", \"-fno-pie\", \"-S\", \"../b.cpp\")}"
 expect_has "record of c.s" out "{label=\"c.s\" file=\"./c.s\" args=(\"$T\", \"/usr/bin/as\", \"--64\", \"-o\", \"c.o\", \"c.s\")}"
 expect_has "escaped name" out "{label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\" args=(\"$T\", \"/usr/bin/gcc\", \"-o\", \"q\\\"uote.s\","
 # The compiler quotes the name in its file lines: unquoted, it is the source's own.

@@ -17,8 +17,9 @@
 
 namespace {
 
-const char *const fixtures[] = {"c_blocks",   "cpp_classes", "m32_blocks",
-                                 "m32_classes", "tls_vars",   "m32_tls_vars"};
+const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
+                                 "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
+                                 "key_bare"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -116,6 +117,22 @@ struct Creadelf {
     return "";
   }
 
+  // The scopes and name of a declaration as the demangler writes them, an
+  // unnamed namespace as "{anonymous}", for entries without a linkage name.
+  std::string qualified(int die) const {
+    for (int hops = 0; die >= 0 && hops < 8 && text(die, "name").empty(); ++hops)
+      die = reference(die, "specification");
+    if (die < 0) return "";
+    std::string name = text(die, "name");
+    for (int scope = m_dies[die].parent; scope > 0; scope = m_dies[scope].parent) {
+      const std::string &tag = m_dies[scope].tag;
+      if (tag != "namespace" && tag != "structure_type" && tag != "class_type") continue;
+      std::string scope_name = text(scope, "name");
+      name = (scope_name.empty() ? "{anonymous}" : scope_name) + "::" + name;
+    }
+    return name;
+  }
+
   std::string name(int die) const {
     std::string own = text(die, "name");
     if (!own.empty()) return own;
@@ -209,12 +226,26 @@ void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
   }
 }
 
+// A demangled name without its parameters, an unnamed namespace as "{anonymous}".
+std::string without_parameters(const std::string &mangled) {
+  char *plainP = cplus_demangle(mangled.c_str(), DMGL_PARAMS | DMGL_ANSI | DMGL_GNU_V3);
+  std::string plain = plainP ? plainP : "";
+  free(plainP);
+  const std::string anonymous = "(anonymous namespace)";
+  for (size_t at; (at = plain.find(anonymous)) != std::string::npos;) plain.replace(at, anonymous.size(), "{anonymous}");
+  return plain.substr(0, plain.find('('));
+}
+
 frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32) {
   frameT frame = {{}, {}, 0};
+  bool mangled = function.compare(0, 2, "_Z") == 0;
+  std::string plain = mangled ? without_parameters(function) : function;
   for (size_t i = 0; i < readelf.m_dies.size(); ++i) {
     if (readelf.m_dies[i].tag != "subprogram" || readelf.attribute((int)i, "declaration")) continue;
-    bool mangled = function.compare(0, 2, "_Z") == 0;
-    if ((mangled ? readelf.linkage((int)i) : readelf.text((int)i, "name")) != function) continue;
+    std::string linkage = mangled ? readelf.linkage((int)i) : "";
+    bool same = mangled ? linkage == function || (linkage.empty() && readelf.qualified((int)i) == plain)
+                        : readelf.text((int)i, "name") == function;
+    if (!same) continue;
     const std::string *baseP = readelf.attribute((int)i, "frame_base");
     if (baseP && baseP->find("DW_OP_call_frame_cfa") != std::string::npos) frame.adjust = m32 ? 8 : 16;
     collect_frame(readelf, (int)i, &frame);
@@ -319,13 +350,34 @@ int operand_lineno(const Cpass1_standin &standin, const std::string &function, c
   return -1;
 }
 
-// The class's own methods with a slot, by readelf.
+// The class's own methods with a slot, by readelf; its virtual destructor,
+// declared by its unified D4 name, stands in the vtable as D1 and D0.
 std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie) {
   std::map<std::string, bool> methods;
-  for (int child : readelf.m_dies[classDie].children)
-    if (readelf.m_dies[child].tag == "subprogram" && readelf.attribute(child, "vtable_elem_location"))
-      methods[readelf.linkage(child)] = true;
+  for (int child : readelf.m_dies[classDie].children) {
+    if (readelf.m_dies[child].tag != "subprogram") continue;
+    std::string linkage = readelf.linkage(child);
+    if (readelf.attribute(child, "vtable_elem_location")) methods[linkage] = true;
+    size_t lth = linkage.size();
+    if (readelf.attribute(child, "virtuality") && lth > 4 && linkage.compare(lth - 4, 4, "D4Ev") == 0) {
+      methods[linkage.substr(0, lth - 3) + "1Ev"] = true;
+      methods[linkage.substr(0, lth - 3) + "0Ev"] = true;
+    }
+  }
   return methods;
+}
+
+// A parameter's record in a function, asked at its first use.
+locationT *parameter_record(loadedT *loadedP, const char *functionP, const char *nameP, bool m32) {
+  frameT frame = function_frame(loadedP->readelf, functionP, m32);
+  if (!frame.offsets.count(nameP)) return nullptr;
+  std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + (m32 ? "(%ebp)" : "(%rbp)");
+  char *plainP = plain_name(functionP);
+  locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(loadedP), const_cast<char *>(functionP),
+                                               plainP, operand_lineno(loadedP->standin, functionP, operand),
+                                               operand.c_str());
+  free(plainP);
+  return locationP;
 }
 
 TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
@@ -334,21 +386,16 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
       {"cpp_classes", "_Z7measurePKN6shapes5ShapeEPNS_6SquareE", "squareP", "_ZTVN6shapes6SquareE"},
       {"cpp_classes", "_ZN6shapes6Square8diagonalEi", "this", "_ZTVN6shapes6SquareE"},
       {"m32_classes", "_Z3useP7Counter", "counterP", "_ZTV7Counter"},
+      {"cpp_virtual", "_ZN3zoo6keeper4feedERNS_6AnimalEi", "animal", "_ZTVN3zoo6AnimalE"},
+      {"cpp_virtual", "_ZN12_GLOBAL__N_117through_referenceERN3zoo4BirdEi", "bird", "_ZTVN3zoo4BirdE"},
+      {"cpp_virtual", "_ZN12_GLOBAL__N_114through_rvalueEON3zoo6AnimalE", "animal", "_ZTVN3zoo6AnimalE"},
+      {"cpp_virtual", "_Z7releasePN3zoo6AnimalE", "animalP", "_ZTVN3zoo6AnimalE"},
   };
   for (const vtable_caseT &c : cases) {
     loadedT loaded;
     load_fixture(c.stemP, &loaded);
     bool m32 = strncmp(c.stemP, "m32", 3) == 0;
-    frameT frame = function_frame(loaded.readelf, c.functionP, m32);
-    ASSERT_TRUE(frame.offsets.count(c.parameterP)) << c.parameterP;
-    std::string operand = std::to_string(frame.offsets[c.parameterP] + frame.adjust) +
-                          (m32 ? "(%ebp)" : "(%rbp)");
-    char *plainP = plain_name(c.functionP);
-    int lineno = operand_lineno(loaded.standin, c.functionP, operand);
-    locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded),
-                                                 const_cast<char *>(c.functionP), plainP, lineno,
-                                                 operand.c_str());
-    free(plainP);
+    locationT *locationP = parameter_record(&loaded, c.functionP, c.parameterP, m32);
     ASSERT_NE(locationP, nullptr) << c.parameterP;
     ASSERT_STREQ(locationP->nameP, c.parameterP);
     // The class entry is where the parameter's type chain ends in readelf.
@@ -372,6 +419,38 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
       }
     }
     EXPECT_GE(found, 2) << c.vtableP;
+  }
+}
+
+// A unit that does not define a class's key function writes no vtable for
+// it; with -femit-class-debug-always it still declares the class's members,
+// so every slot is answered as readelf gives it, and the destructor's two
+// after the methods declared before it. Without the option the class is a
+// bare declaration and nothing is answered.
+TEST(DwarfFixtures, ClassWithoutItsKeyFunction) {
+  const char *functionP = "_ZN12_GLOBAL__N_110ask_remoteEP6Remotei";
+  const char *const slots[] = {"_ZN6Remote3keyEi", "_ZN6Remote5otherEi", "_ZN6RemoteD1Ev", "_ZN6RemoteD0Ev"};
+  for (const char *stemP : {"cpp_virtual", "key_bare"}) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    bool bare = strcmp(stemP, "key_bare") == 0;
+    int remote = -1;
+    for (size_t i = 0; i < loaded.readelf.m_dies.size(); ++i)
+      if (loaded.readelf.m_dies[i].tag == "structure_type" && loaded.readelf.text((int)i, "name") == "Remote")
+        remote = (int)i;
+    ASSERT_GE(remote, 0) << stemP;
+    EXPECT_EQ(loaded.readelf.attribute(remote, "declaration") != nullptr, bare) << stemP;
+    std::map<std::string, bool> methods = slotted_methods(loaded.readelf, remote);
+    EXPECT_EQ(methods.size(), bare ? 0u : 4u) << stemP;
+    locationT *locationP = parameter_record(&loaded, functionP, "remoteP", false);
+    ASSERT_NE(locationP, nullptr) << stemP;
+    for (unsigned slot = 0; slot < 4; ++slot) {
+      const char *answerP = g_dwarf.resolve_vfunction(locationP, slot * 8);
+      EXPECT_STREQ(answerP ? answerP : "(none)", bare ? "(none)" : slots[slot]) << stemP << " slot " << slot;
+      if (!bare) {
+        EXPECT_TRUE(methods.count(slots[slot])) << slots[slot];
+      }
+    }
   }
 }
 

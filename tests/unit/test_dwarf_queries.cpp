@@ -198,7 +198,23 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   b.string(innerP, DW_AT_name, "inner");
   int kP = b.add(innerP, DW_TAG_subprogram);
   b.string(kP, DW_AT_name, "k");
+  b.block(kP, DW_AT_frame_base, {DW_OP_reg6});
   b.fbreg(b.string(b.add(kP, DW_TAG_formal_parameter), DW_AT_name, "in_k"), -20);
+  // GCC 12: an unnamed namespace's declaration carries no linkage name, and
+  // its definition stands at the unit's top level.
+  int anonymousP = b.add(0, DW_TAG_namespace);
+  int aDeclarationP = b.add(anonymousP, DW_TAG_subprogram);
+  b.string(aDeclarationP, DW_AT_name, "a");
+  b.data(aDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  int nestedP = b.string(b.add(anonymousP, DW_TAG_namespace), DW_AT_name, "ns");
+  int mP = b.add(nestedP, DW_TAG_subprogram);
+  b.string(mP, DW_AT_name, "m");
+  b.block(mP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(mP, DW_TAG_formal_parameter), DW_AT_name, "in_m"), -20);
+  int aP = b.add(0, DW_TAG_subprogram);
+  b.ref(aP, DW_AT_specification, aDeclarationP);
+  b.block(aP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(aP, DW_TAG_formal_parameter), DW_AT_name, "in_a"), -20);
   int hDeclarationP = b.add(nsP, DW_TAG_subprogram);
   b.string(hDeclarationP, DW_AT_name, "h");
   b.data(hDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
@@ -217,7 +233,13 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
       {"_ZN2ns1hEi", "ns::h(int)", "in_h"},
       {"_ZN3nsx1gEi", "nsx::g(int)", "(none)"},
       {"_Z1gi", "g(int)", "(none)"},
-      {"_ZN2ns5inner1kEi", "ns::inner::k(int)", "(none)"},
+      {"_ZN2ns5inner1kEi", "ns::inner::k(int)", "in_k"},
+      {"_ZN5inner1kEi", "inner::k(int)", "(none)"},
+      {"_ZN12_GLOBAL__N_11aEv", "(anonymous namespace)::a()", "in_a"},
+      {"_ZN2ns1aEv", "ns::a()", "(none)"},
+      {"_Z1av", "a()", "(none)"},
+      {"_ZN12_GLOBAL__N_12ns1mEv", "(anonymous namespace)::ns::m()", "in_m"},
+      {"_ZN2ns1mEv", "ns::m()", "(none)"},
   };
   int n = 0;
   for (const caseT &c : cases)
@@ -303,7 +325,7 @@ TEST_F(Cquery_test, NoTreeNoAnswer) {
 // A class Foo with methods at slots 0 and 2, and variables of several types.
 struct vtable_treeT {
   int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer,
-      cycle;
+      cycle, rvalue_reference, reference_to_pointer;
 };
 
 vtable_treeT add_vtable_tree(Cdwarf_builder &b) {
@@ -324,6 +346,8 @@ vtable_treeT add_vtable_tree(Cdwarf_builder &b) {
   int plainPointerP = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, t.foo);
   t.double_pointer = b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, plainPointerP);
   t.reference = b.ref(b.add(0, DW_TAG_reference_type), DW_AT_type, t.foo);
+  t.rvalue_reference = b.ref(b.add(0, DW_TAG_rvalue_reference_type), DW_AT_type, constFooP);
+  t.reference_to_pointer = b.ref(b.add(0, DW_TAG_reference_type), DW_AT_type, plainPointerP);
   t.typedef_pointer = b.ref(b.add(0, DW_TAG_typedef), DW_AT_type, plainPointerP);
   t.void_pointer = b.add(0, DW_TAG_pointer_type);
   // A const type that names a pointer that names the const type again.
@@ -344,6 +368,8 @@ TEST_F(Cquery_test, VtableSlots) {
       {"reference", t.reference},             {"typedef_pointer", t.typedef_pointer},
       {"void_pointer", t.void_pointer},       {"cycle", t.cycle},
       {"object", t.foo},
+      {"rvalue_reference", t.rvalue_reference},
+      {"reference_to_pointer", t.reference_to_pointer},
   };
   int offset = -8;
   for (auto &v : variables) {
@@ -366,7 +392,9 @@ TEST_F(Cquery_test, VtableSlots) {
       {"const_pointer", -8, 8, NULL},
       {"const_pointer", -8, 24, NULL},
       {"double_pointer", -16, 16, NULL},
-      {"reference", -24, 16, NULL},
+      {"reference", -24, 16, "_ZN3Foo1cEv"},
+      {"rvalue_reference", -64, 0, "_ZN3Foo1aEv"},
+      {"reference_to_pointer", -72, 16, NULL},
       {"typedef_pointer", -32, 16, NULL},
       {"void_pointer", -40, 16, NULL},
       {"cycle", -48, 16, NULL},
@@ -385,6 +413,67 @@ TEST_F(Cquery_test, VtableSlots) {
   ASSERT_NE(slot2P, nullptr);
   EXPECT_EQ(slot2P->attributesP[1].form, DW_FORM_ref4);
   EXPECT_EQ(slot2P->attributesP[1].value.uint64, 2u);
+}
+
+// A method of a class, virtual or not, at a slot or at none (-1).
+void add_method(Cdwarf_builder &b, int classP, const char *nameP, const char *linkageP, int slot,
+                bool is_virtual = true) {
+  int methodP = b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, nameP);
+  b.strp(methodP, DW_AT_signature, linkageP);
+  b.data(methodP, DW_AT_virtuality, DW_FORM_data1, is_virtual ? 1 : 0);
+  if (slot >= 0) b.block(methodP, DW_AT_vtable_elem_location, {DW_OP_constu, (uint8_t)slot});
+}
+
+// GCC 12 declares a virtual destructor by its unified D4 name, virtual and
+// without a slot; the vtable holds D1 and D0 in the two slots that no method
+// of the chain of first bases names.
+TEST_F(Cquery_test, VirtualDestructorSlots) {
+  Cdwarf_builder b;
+  int baseP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Base");
+  add_method(b, baseP, "f", "_ZN4Base1fEv", 0);
+  add_method(b, baseP, "~Base", "_ZN4BaseD4Ev", -1);
+  add_method(b, baseP, "g", "_ZN4Base1gEi", 3);
+  int derivedP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Derived");
+  b.ref(b.add(derivedP, DW_TAG_inheritance), DW_AT_type, baseP);
+  add_method(b, derivedP, "g", "_ZN7Derived1gEi", 3);
+  add_method(b, derivedP, "~Derived", "_ZN7DerivedD4Ev", -1);
+  add_method(b, derivedP, "h", "_ZN7Derived1hEv", 4);
+  // Not virtual, or not a destructor: no slot is inferred.
+  int plainP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Plain");
+  add_method(b, plainP, "~Plain", "_ZN5PlainD4Ev", -1, false);
+  add_method(b, plainP, "k", "_ZN5Plain1kEv", 2);
+  int fakeP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Fake");
+  add_method(b, fakeP, "fooD4", "_ZN4Fake5fooD4Ev", -1);
+  int useP = b.add(0, DW_TAG_subprogram);
+  b.string(useP, DW_AT_name, "use");
+  b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
+  int offset = -8;
+  for (int classP : {baseP, derivedP, plainP, fakeP}) {
+    int variableP = b.add(useP, DW_TAG_variable);
+    b.ref(variableP, DW_AT_type, b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, classP));
+    b.fbreg(variableP, offset);
+    offset -= 8;
+  }
+  load(b);
+  struct caseT {
+    int operand;
+    unsigned byte_offset;
+    const char *answerP;
+  };
+  const caseT cases[] = {
+      {-8, 0, "_ZN4Base1fEv"},     {-8, 8, "_ZN4BaseD1Ev"},     {-8, 16, "_ZN4BaseD0Ev"},
+      {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, NULL},
+      {-16, 8, "_ZN7DerivedD1Ev"}, {-16, 16, "_ZN7DerivedD0Ev"}, {-16, 24, "_ZN7Derived1gEi"},
+      {-16, 32, "_ZN7Derived1hEv"}, {-24, 0, NULL},              {-24, 8, NULL},
+      {-32, 0, NULL},              {-32, 8, NULL},
+  };
+  for (const caseT &c : cases) {
+    locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
+    ASSERT_NE(locationP, nullptr) << c.operand;
+    const char *answerP = g_dwarf.resolve_vfunction(locationP, c.byte_offset);
+    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)")
+        << c.operand << " " << c.byte_offset;
+  }
 }
 
 TEST_F(Cquery_test, FindNodeAndSpecificationChains) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -123,6 +124,44 @@ TEST_F(Csection_test, LongUnitLengthAndStringPieces) {
   EXPECT_STREQ(g_dwarf.get_attribute_string(&argcP->attributesP[0]), "argc");
 }
 
+// Escaped entries under their labels decode to their bytes (a UTF-8 name as
+// GCC's octal escapes), and the directives that GCC writes among and after
+// the strings are passed over, however they begin.
+TEST_F(Csection_test, StringTableEntriesAndDirectives) {
+  Cdwarf_builder b;
+  b.strp(0, DW_AT_producer, "GNU C");
+  b.strp(0, DW_AT_name, "a \\\"quoted\\\" name");
+  b.strp(0, DW_AT_comp_dir, "/back\\\\slash");
+  int functionP = b.strp(b.add(0, DW_TAG_subprogram), DW_AT_name, "count_the_caf\\303\\251");
+  b.fbreg(b.strp(b.add(functionP, DW_TAG_formal_parameter), DW_AT_name, "z\\303\\244hler"), -20);
+  const char *directives =
+      " .internal internal_counter\n .protected protected_total\n .hidden hidden_value\n"
+      " .weak weak_hook\n .set alias_of_work,real_work\n .size table, 4\n"
+      " .symver old_work, real_work@VERS_1\n .globl g\n";
+  std::string text = b.text();
+  text = replace(text, ".LASF2:\n", std::string(directives) + ".LASF2:\n");
+  text = replace(text, " .ident", std::string(directives) + " .ident");
+  EXPECT_EQ(load(text), "");
+  ASSERT_NE(g_dwarf.m_nodeP, nullptr);
+  dwarf_nodeT *rootP = g_dwarf.m_nodeP;
+  const char *const expected[] = {"GNU C", "a \"quoted\" name", "/back\\slash"};
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(g_dwarf.get_attribute_string(&rootP->attributesP[i]), expected[i]);
+  dwarf_nodeT *countP = rootP->first_childP;
+  EXPECT_STREQ(g_dwarf.get_attribute_string(&countP->attributesP[0]), "count_the_caf\xc3\xa9");
+  EXPECT_STREQ(g_dwarf.get_attribute_string(&countP->first_childP->attributesP[0]), "z\xc3\xa4hler");
+  // Each label holds the offset of its decoded string.
+  const unsigned offsets[] = {0, 6, 22, 34, 50};
+  for (int i = 0; i < 5; ++i) {
+    std::string label = ".LASF" + std::to_string(i);
+    auto it = std::find_if(m_standin.m_labels.begin(), m_standin.m_labels.end(), [&](const labelT &l) {
+      return l.labelP && label.compare(0, std::string::npos, l.labelP, l.label_lth) == 0;
+    });
+    ASSERT_NE(it, m_standin.m_labels.end()) << label;
+    EXPECT_EQ((unsigned)it->lineno, offsets[i]) << label;
+  }
+  EXPECT_EQ(g_dwarf.m_strings_lth, 58u);
+}
+
 TEST_F(Csection_test, RefusedTexts) {
   const std::string good = good_text();
   struct caseT {
@@ -150,15 +189,19 @@ TEST_F(Csection_test, RefusedTexts) {
       {"label line in the unit", replace(good, " .string \"main\"\n", " .string \"main\"\n.Lx:\n"), ".debug_info"},
       {"line not in the label table", replace(good, ".LASF1:\n", "LASF1 x\n"), ".debug_str"},
       {"string table without end", good.substr(0, good.find(" .ident")), ".debug_str"},
-      {"other line in strings", replace(good, ".LASF1:\n", " .byte 0\n.LASF1:\n"), ".debug_str"},
+      {"pieces without their string line", replace(good, ".LASF1:\n", " .ascii \"GN\"\n.LASF1:\n"), ".debug_str"},
+      {"text that is no line of strings", replace(good, ".LASF1:\n", "x = 1\n.LASF1:\n"), ".debug_str"},
   };
   for (const caseT &c : cases) {
     ASSERT_EQ(load(good), "") << c.nameP;
     ASSERT_NE(g_dwarf.m_nodeP, nullptr) << c.nameP;
+    g_dwarf.m_assemblerP = "/build/a.s";
     std::string message = load(c.text);
+    g_dwarf.m_assemblerP = NULL;
     EXPECT_EQ(g_dwarf.m_nodeP, nullptr) << c.nameP;
     EXPECT_EQ(g_dwarf.m_nodes_lth, 0u) << c.nameP;
-    EXPECT_NE(message.find(std::string(" ") + c.sectionP + " "), std::string::npos) << c.nameP << ": " << message;
+    EXPECT_EQ(message, std::string("** Dwarf section ") + c.sectionP + " not read, no DWARF in /build/a.s\n")
+        << c.nameP;
   }
 }
 

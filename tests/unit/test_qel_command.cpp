@@ -226,9 +226,9 @@ TEST(CompileVector, HeadKeptOptionsSource) {
   ASSERT_EQ(scan_command(words.argc(), words.words.data(), &command), 1);
   char compiler[] = "/usr/bin/g++", assembler[] = "foo.s", source[] = "foo.cpp", pre[] = "foo.S";
   EXPECT_EQ(joined(compile_vector(command, compiler, assembler, source, suffix_cpp)),
-            "/usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -fno-pie -S -Dx -I inc foo.cpp");
+            "/usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -S -Dx -I inc foo.cpp");
   EXPECT_EQ(joined(compile_vector(command, compiler, assembler, pre, suffix_S)),
-            "/usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -fno-pie -E -Dx -I inc foo.S");
+            "/usr/bin/g++ -o foo.s -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie -E -Dx -I inc foo.S");
   EXPECT_EQ(compile_vector(command, compiler, assembler, source, suffix_c).back(), nullptr);
 }
 
