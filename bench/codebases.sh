@@ -6,7 +6,8 @@
 # then converts them to qel's standard-input lines in NAME/commands.qel.
 # Names: sqlite3 (the amalgamation and its shell), zstd (the library), re2,
 # fmt (the library), virtual and virtual32 (the C++ sources of bench/virtual,
-# 64-bit and -m32). Without names: all six.
+# 64-bit and -m32), frames (bench/frames and the sources of the tests'
+# fixtures, for parameters and locals). Without names: all seven.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${MEASURE_SRC:-/work/cb/src}
@@ -70,8 +71,23 @@ virtual_tree() {  # virtual_tree NAME FLAGS: the sources of bench/virtual built 
 virtual() { virtual_tree virtual ""; }
 virtual32() { virtual_tree virtual32 -m32; }
 
+frames() {  # bench/frames and the tests' DWARF and assembler fixture sources
+  local tree=$root/frames top
+  top=$(cd "$here/.." && pwd)
+  rm -rf "$tree"
+  mkdir -p "$tree"
+  cp "$here/frames/"*.cpp "$here/frames/expected.txt" "$top/tests/fixtures/dwarf/"*.c "$top/tests/fixtures/dwarf/"*.cpp \
+     "$top/tests/fixtures/asm/"*.c "$top/tests/fixtures/asm/shapes.cpp" "$tree/"
+  (cd "$tree" && bear --output compile_commands.json -- sh -c '
+     for source in *.c *.cpp; do
+       compiler=gcc; case $source in *.cpp) compiler=g++;; esac
+       arch=; case $source in m32*) arch=-m32;; esac
+       $compiler $arch -O0 -g -c $source -o ${source%.*}.o
+     done')
+}
+
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt virtual virtual32)
+[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt virtual virtual32 frames)
 for name in "${names[@]}"; do
   echo "== $name"
   "$name"

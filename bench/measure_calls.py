@@ -152,6 +152,7 @@ def class_of(name, caller, classes):
 
 def oracle_pairs(run):
     direct, indirect, virtual, unresolved = set(), set(), set(), []
+    run.virtual_sites = {}
     primary, classes = vtables(run)
     # A class's members stand in the DWARF of the unit that emits its vtable;
     # the units that call through it may hold a bare declaration only.
@@ -177,7 +178,9 @@ def oracle_pairs(run):
                 caller = run.oracle_key(unit, node)
                 method = method_at(table, cls, token, dwarf)
                 if method:
-                    virtual.add((caller, run.oracle_key(unit, method)))
+                    pair = (caller, run.oracle_key(unit, method))
+                    virtual.add(pair)
+                    run.virtual_sites[pair] = run.virtual_sites.get(pair, 0) + 1
                 else:
                     unresolved.append((caller, cls, token))
     return direct, indirect, virtual, unresolved
@@ -185,13 +188,16 @@ def oracle_pairs(run):
 
 def qel_pairs(run):
     direct, indirect, virtual = set(), set(), set()
+    run.qel_virtual_sites = {}
     facts = run.facts
-    for code, source, target, _ in facts.relations:
+    for code, source, target, attributes in facts.relations:
         if not (source.startswith("F") and target.startswith("F")):
             continue
         caller = run.qel_key(source)
         if code == "CVF":
-            virtual.add((caller, run.qel_key(target)))
+            pair = (caller, run.qel_key(target))
+            virtual.add(pair)
+            run.qel_virtual_sites[pair] = run.qel_virtual_sites.get(pair, 0) + int(attributes.get("freq", 1))
             indirect.add(caller)
         elif code in DIRECT:
             callee = facts.name(target)
@@ -216,6 +222,11 @@ def main(argv):
                                    ("virtual calls (caller, method)", o_virtual, q_virtual)):
         missing, extra = ml.report(title, expected, found, sys.stdout)
         differences[title] = (missing, extra)
+    if run.virtual_sites:
+        sites = sum(run.virtual_sites.values())
+        matched = sum(min(n, run.qel_virtual_sites.get(p, 0)) for p, n in run.virtual_sites.items())
+        print("virtual call sites: oracle %d, qel %d, matched %d (%.2f%%)" % (
+            sites, sum(run.qel_virtual_sites.values()), matched, ml.ratio(matched, sites)))
     if unresolved:
         print("virtual calls whose method neither vtable nor DWARF names: %d, e.g. %s" % (
             len(unresolved), unresolved[:3]))

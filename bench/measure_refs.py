@@ -118,7 +118,7 @@ class Bodies:
                     bodies.setdefault(current, [])
                 elif current and text.startswith(".size") and text[5:].split(",")[0].strip() == current:
                     current = None
-                elif current and not text.startswith("."):
+                elif current and (not text.startswith(".") or text.startswith(".loc")):
                     bodies[current].append(text)
         self.cache[vector["n"]] = bodies
         return bodies

@@ -8,7 +8,8 @@
 #   vectors.json per compile: number, directory, unit, the compile vector
 #   oracle/N.*   the compile vector again at -O0 with -fcallgraph-info=su and
 #                -fdump-ipa-cgraph: N.s, N.ci, N.000i.cgraph
-# then prints the figures of measure_calls.py and measure_refs.py.
+# then prints the figures of measure_calls.py, measure_refs.py and
+# measure_frames.py (with NAME/expected.txt as its hand table when present).
 # QEL defaults to build/src/qel of this worktree. Only one run per tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,3 +38,4 @@ echo "qel over $name: $(echo "$end - $start" | bc) s, $(grep -c '' "$out/facts.t
 python3 "$here/measure_oracle.py" "$tree/commands.qel" "$out" "$jobs"
 python3 "$here/measure_calls.py" "$out"
 python3 "$here/measure_refs.py" "$out"
+python3 "$here/measure_frames.py" "$out" $( [ -f "$tree/expected.txt" ] && echo "$tree/expected.txt")
