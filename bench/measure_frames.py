@@ -32,7 +32,7 @@ FBREG = re.compile(r'DW_OP_fbreg: (-?\d+)')
 REF = re.compile(r'<0x([0-9a-f]+)>')
 FRAME_OPERAND = re.compile(r'(?<![\w)])(-?\d+)\(%[re]bp\)')
 PREFIXES = ("rep", "repe", "repz", "repne", "repnz", "lock", "notrack", "data16", "addr32", "bnd")
-WRITES_ONE = ("inc", "dec", "neg", "not", "pop", "set", "fst", "fist")
+WRITES_ONE = ("inc", "dec", "neg", "not", "pop", "set", "fst", "fist", "sh", "sa", "ro", "rc")
 READS_TWO = ("cmp", "test", "bt", "push", "ucomi", "comi")
 
 
@@ -206,7 +206,7 @@ def main(argv):
             key = run.oracle_key(unit, name)
             for owners, written in uses(body, slots, 8 if m32 else 16).items():
                 if len(owners) > 1:
-                    ambiguous.append((key, owners))
+                    ambiguous.append((key, owners, written))
                     continue
                 pair = (key, owners[0][0], owners[0][1])
                 expected.add(pair)
@@ -223,9 +223,12 @@ def main(argv):
             found_updates.add(pair)
     # A slot that variables of sibling blocks share: any of their names is
     # right (the operand's block is not looked at here).
-    for key, owners in ambiguous:
+    for key, owners, written in ambiguous:
         hits = [o for o in owners if (key,) + o in found] or [owners[0]]
         expected.update((key,) + o for o in hits)
+        if written:
+            hits = [o for o in owners if (key,) + o in found_updates] or [owners[0]]
+            expected_updates.update((key,) + o for o in hits)
     name = os.path.basename(os.path.dirname(os.path.abspath(out)))
     print("-- parameters and locals of %s: %d units (%d bodies DWARF does not name, %d shared slots)" % (
         name, len(run.vectors), clones, len(ambiguous)))
