@@ -1,14 +1,15 @@
 // Aliases of the run and their end-of-run fold onto their targets.
 #include "alias.h"
-#include "edge.h"
-#include "function.h"
-#include "variable.h"
 
 #include <string.h>
 
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "edge.h"
+#include "function.h"
+#include "variable.h"
 
 // The keys view the owned copies of the names, so that a look-up by a view
 // into a file buffer makes no copy.

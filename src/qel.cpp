@@ -71,6 +71,8 @@ void build_char_tables() {
       kind = 4;
     else if (c == '.')
       kind = 5;
+    else if (c >= 0x80)
+      kind = 7;  // GCC 12 writes UTF-8 identifiers as raw bytes
     label_char[c] = kind;
     function_char[c] = c == '$' ? 6 : kind;
   }

@@ -134,8 +134,10 @@ void remove_comments() {
 
 static int is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A name may begin with a byte of a UTF-8 character, as GCC 12 writes
+// identifiers such as größe raw.
 char *end_symbol_name(char *P) {
-  if (*P != '_' && !is_letter((unsigned char)*P)) return NULL;
+  if (*P != '_' && !is_letter((unsigned char)*P) && (unsigned char)*P < 0x80) return NULL;
   for (++P; function_char[(unsigned char)*P]; ++P) {
   }
   return P;
@@ -266,7 +268,7 @@ void Casm_walk::walk() {
         break;
       case WALK_rest:
         if (c == '\n' || c == ';') {
-          statement_end();
+          statement_end(P);
           ++m_lines_seen;
           g_startP = ++P;
           state = WALK_start;
@@ -277,7 +279,7 @@ void Casm_walk::walk() {
     }
   }
   // A quote that never closes leaves its statement open at the end.
-  if (P != g_startP) statement_end();
+  if (P != g_startP) statement_end(P);
 }
 
 // ---- Pass 1 ----

@@ -130,8 +130,9 @@ class Casm_walk {
   virtual void label(char *labelP, char *colonP) = 0;
   // A statement to process, from its first character after any label.
   virtual void statement(char *firstP) = 0;
-  // The statement that began at g_startP has ended.
-  virtual void statement_end() {}
+  // The statement that began at g_startP has ended at endP: its '\n' or
+  // ';', or the NUL of a statement that a quote left open.
+  virtual void statement_end(char *endP) { (void)endP; }
 
   void walk();
 };

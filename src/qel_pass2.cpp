@@ -5,6 +5,9 @@
 // statement numbers are those of pass 1 and of the label table, reads what
 // pass 1 learnt of the file from the file context, and traces every
 // statement on standard error.
+#include <stdio.h>
+#include <string.h>
+
 #include "dwarf.h"
 #include "edge.h"
 #include "file.h"
@@ -14,9 +17,6 @@
 #include "source.h"
 #include "util.h"
 #include "variable.h"
-
-#include <stdio.h>
-#include <string.h>
 
 namespace {
 
@@ -28,7 +28,7 @@ enum ventry_stateE {
   VENTRY_function = 4,
 };
 
-// What one of the registers a to d is known to hold.
+// What one tracked register is known to hold.
 struct ventryT {
   int state;
   locationT *locationP;
@@ -60,7 +60,9 @@ struct instructionT {
 // the defaults keeps the mnemonics it names from a shorter row below it.
 const instructionT instruction_rows[] = {
     {"aa", RESET_A},                      // aaa, aad, aam, aas
-    {"bs", FIRST_WRITTEN},                // bsf, bsr, bswap
+    {"bsf", DEFAULTS},                    // bsf
+    {"bsr", DEFAULTS},                    // bsr
+    {"bs", FIRST_WRITTEN},                // bswap
     {"btc", DEFAULTS},                    //
     {"btr", DEFAULTS},                    //
     {"bts", DEFAULTS},                    //
@@ -68,8 +70,10 @@ const instructionT instruction_rows[] = {
     {"bou", SECOND_READ},                 // bound
     {"call", CALL},                       // call
     {"cb", RESET_A},                      // cbw, cbtw
-    {"cd", RESET_A | RESET_D},            // cdq, cdqe, cdtq
+    {"cd", RESET_A | RESET_D},            // cdq, cdqe
     {"cw", RESET_A | RESET_D},            // cwd, cwtl, cwtd
+    {"clt", RESET_A | RESET_D},           // cltq, cltd as GCC writes them
+    {"cqt", RESET_A | RESET_D},           // cqto
     {"cmpx", DEFAULTS},                   // cmpxchg
     {"cmp", SECOND_READ},                 // cmp, cmps
     {"da", RESET_A},                      // daa, das
@@ -93,21 +97,23 @@ const instructionT instruction_rows[] = {
     {"popa", FIRST_WRITTEN | RESET_ALL},  // popa
     {"pop", FIRST_WRITTEN},               // pop
     {"rep", RESET_C},                     // rep forms
-    {"rc", FIRST_WRITTEN | SECOND_READ},  // rcl, rcr
-    {"ro", FIRST_WRITTEN | SECOND_READ},  // rol, ror
-    {"set", FIRST_WRITTEN},               // setcc forms
-    {"sa", FIRST_WRITTEN | SECOND_READ},  // sal, sar, sahf
-    {"sh", FIRST_WRITTEN | SECOND_READ},  // shl, shr
-    {"tes", SECOND_READ},                 // test
-    {"xch", FIRST_WRITTEN},               // xchg
-    {"xl", RESET_A},                      // xlat
+    // A shift or rotate writes its only operand, or the second of two (the
+    // first is the count).
+    {"rc", FIRST_WRITTEN},   // rcl, rcr
+    {"ro", FIRST_WRITTEN},   // rol, ror
+    {"set", FIRST_WRITTEN},  // setcc forms
+    {"sa", FIRST_WRITTEN},   // sal, sar, sahf
+    {"sh", FIRST_WRITTEN},   // shl, shr
+    {"tes", SECOND_READ},    // test
+    {"xch", FIRST_WRITTEN},  // xchg
+    {"xl", RESET_A},         // xlat
 };
 
 // Prefixes that GCC writes on the line of their instruction; the repeat
 // prefixes count %rcx down.
 const instructionT prefix_rows[] = {
-    {"rep", RESET_C},  {"repe", RESET_C}, {"repz", RESET_C}, {"repne", RESET_C}, {"repnz", RESET_C},
-    {"lock", 0},       {"notrack", 0},    {"data16", 0},     {"addr32", 0},      {"bnd", 0},
+    {"rep", RESET_C}, {"repe", RESET_C}, {"repz", RESET_C}, {"repne", RESET_C}, {"repnz", RESET_C},
+    {"lock", 0},      {"notrack", 0},    {"data16", 0},     {"addr32", 0},      {"bnd", 0},
 };
 
 // The longest mnemonic that the tables tell apart, and the room to copy it.
@@ -124,28 +130,76 @@ size_t lower_copy(const char *P, const char *endP, char *copyP) {
   return lth;
 }
 
-unsigned instruction_effect(const char *mnemonicP) {
-  for (const instructionT &rowR : instruction_rows)
-    if (rowR.prefixP[0] == mnemonicP[0] && starts_with(mnemonicP, rowR.prefixP)) return rowR.effect;
-  return DEFAULTS;
-}
+// Rows by the first character of their prefix, with the prefix lengths, so
+// that an instruction is compared with a few rows only.
+class Cinstruction_rows {
+ public:
+  template <size_t N>
+  explicit Cinstruction_rows(const instructionT (&rowsA)[N]) {
+    for (const instructionT &rowR : rowsA)
+      m_by_first[(unsigned char)rowR.prefixP[0]].push_back({&rowR, strlen(rowR.prefixP)});
+  }
 
-// The prefix row of a whole word, or null.
-const instructionT *prefix_row(const char *wordP, size_t lth) {
-  for (const instructionT &rowR : prefix_rows)
-    if (strlen(rowR.prefixP) == lth && !strncmp(wordP, rowR.prefixP, lth)) return &rowR;
-  return NULL;
+  // The first row whose prefix begins the mnemonic, or null.
+  const instructionT *prefix_of(const char *mnemonicP) const {
+    for (const keyT &key : m_by_first[(unsigned char)*mnemonicP])
+      if (!strncmp(mnemonicP, key.rowP->prefixP, key.lth)) return key.rowP;
+    return NULL;
+  }
+
+  // The row of the whole word, or null.
+  const instructionT *word(const char *wordP, size_t lth) const {
+    for (const keyT &key : m_by_first[(unsigned char)*wordP])
+      if (key.lth == lth && !strncmp(wordP, key.rowP->prefixP, lth)) return key.rowP;
+    return NULL;
+  }
+
+ private:
+  struct keyT {
+    const instructionT *rowP;
+    size_t lth;
+  };
+  std::vector<keyT> m_by_first[256];
+};
+
+const Cinstruction_rows instructions(instruction_rows);
+const Cinstruction_rows prefixes(prefix_rows);
+
+unsigned instruction_effect(const char *mnemonicP) {
+  const instructionT *rowP = instructions.prefix_of(mnemonicP);
+  return rowP ? rowP->effect : DEFAULTS;
 }
 
 bool statement_ends(char c) { return c == '\n' || c == ';' || c == 0; }
 
-// The tracker of a register operand %rax to %rdx or %eax to %edx that the
-// operand is as a whole; -1 for any other.
-int tracked_register(const char *P) {
-  if (P[0] != '%' || (P[1] != 'r' && P[1] != 'e') || P[2] < 'a' || P[2] > 'd' || P[3] != 'x') return -1;
-  if (is_alnum(P[4])) return -1;
-  return P[2] - 'a';
+// The trackers: a, b, c and d, which the trace shows, then %rsi, %rdi and
+// %r8 to %r15, which a virtual call with several arguments loads its slot
+// into.
+const int tracked_registers = 14;
+const unsigned every_register = (1u << tracked_registers) - 1;
+
+// The tracker of the register that a register operand names (%rax or %eax,
+// %rsi or %esi, %r8 or %r8d), and its length; -1 for any other operand.
+int register_index(const char *P, int *lthP) {
+  int index = -1, lth = 4;
+  if (P[0] != '%' || (P[1] != 'r' && P[1] != 'e')) return -1;
+  if (P[2] >= 'a' && P[2] <= 'd' && P[3] == 'x')
+    index = P[2] - 'a';
+  else if ((P[2] == 's' || P[2] == 'd') && P[3] == 'i')
+    index = P[2] == 's' ? 4 : 5;
+  else if (P[1] == 'r' && P[2] == '8')
+    index = 6, lth = 3;
+  else if (P[1] == 'r' && P[2] == '9')
+    index = 7, lth = 3;
+  else if (P[1] == 'r' && P[2] == '1' && P[3] >= '0' && P[3] <= '5')
+    index = 8 + P[3] - '0';
+  if (index >= 6 && P[lth] == 'd') ++lth;
+  if (index < 0 || is_alnum(P[lth])) return -1;
+  if (lthP) *lthP = lth;
+  return index;
 }
+
+int tracked_register(const char *P) { return register_index(P, NULL); }
 
 // A segment-prefixed memory operand (%fs:tls@tpoff) is no register.
 bool segment_prefix(const char *P) {
@@ -156,9 +210,10 @@ bool is_register(const char *P) { return P[0] == '%' && !segment_prefix(P); }
 
 // A tracked register in parentheses with nothing before them: "(%rax)".
 int tracked_indirect(const char *P) {
+  int lth;
   if (P[0] != '(') return -1;
-  int reg = tracked_register(P + 1);
-  return reg >= 0 && P[5] == ')' ? reg : -1;
+  int reg = register_index(P + 1, &lth);
+  return reg >= 0 && P[1 + lth] == ')' ? reg : -1;
 }
 
 // The first ',' outside parentheses in the statement; null when none.
@@ -193,14 +248,14 @@ class Cpass2 : public Casm_walk {
   // The .loc directives seen since the current function began: the
   // compiler's spills of the argument registers stand under the first one.
   int m_locs = 0;
-  ventryT m_ventries[4] = {};
+  ventryT m_ventries[tracked_registers] = {};
   char *m_line_endP = NULL;
 
   explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
 
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
-  void statement_end() override;
+  void statement_end(char *endP) override;
 
   void directive_file(char *P);
   void directive_data(char *P);
@@ -223,9 +278,8 @@ class Cpass2 : public Casm_walk {
 };
 
 const Cdirectives<Cpass2>::rowT directive_rows[] = {
-    {"file ", &Cpass2::directive_file},       {"quad ", &Cpass2::directive_data},
-    {"long ", &Cpass2::directive_data},       {"loc ", &Cpass2::directive_loc},
-    {"size ", &Cpass2::directive_size},       {"section ", &Cpass2::directive_section},
+    {"file ", &Cpass2::directive_file}, {"quad ", &Cpass2::directive_data}, {"long ", &Cpass2::directive_data},
+    {"loc ", &Cpass2::directive_loc},   {"size ", &Cpass2::directive_size}, {"section ", &Cpass2::directive_section},
     {"type ", &Cpass2::directive_type},
 };
 
@@ -234,16 +288,17 @@ const Cdirectives<Cpass2> directives(directive_rows);
 }  // namespace
 
 void Cpass2::reset(unsigned mask) {
-  for (int reg = 0; reg < 4; ++reg)
+  for (int reg = 0; reg < tracked_registers; ++reg)
     if (mask & (1u << reg)) m_ventries[reg].state = VENTRY_unknown;
 }
 
 void Cpass2::label(char *labelP, char *) {
-  if (jump_target(labelP)) reset(RESET_ALL);
+  if (jump_target(labelP)) reset(every_register);
 }
 
 void Cpass2::statement(char *firstP) {
-  if (m_skip_section && !starts_with(firstP, ".section ")) return;
+  static const char section[] = ".section ";
+  if (m_skip_section && strncmp(firstP, section, sizeof section - 1)) return;
   if (*firstP == '.')
     directives.dispatch(this, firstP + 1);
   else
@@ -252,20 +307,32 @@ void Cpass2::statement(char *firstP) {
 
 // "%4d %d|%d|%d|%d " and the text from the statement's start through its
 // line end, formatted by hand: the trace is written for every statement.
-void Cpass2::statement_end() {
-  if (g_startP > m_line_endP || !m_line_endP) {
-    m_line_endP = strchr(g_startP, '\n');
-    if (!m_line_endP) m_line_endP = g_startP + strlen(g_startP);
+void Cpass2::statement_end(char *endP) {
+  if (*endP == ';' && (!m_line_endP || g_startP > m_line_endP)) {
+    m_line_endP = strchr(endP, '\n');
+    if (!m_line_endP) m_line_endP = endP + strlen(endP);
   }
+  char *line_endP = *endP == ';' ? m_line_endP : endP;
+  // A quote left open runs through the text's last newline.
+  if (!*line_endP && line_endP > g_startP && line_endP[-1] == '\n') --line_endP;
   char headA[32];
-  int lth = snprintf(headA, sizeof headA, "%4d ", m_lines_seen);
-  for (int reg = 0; reg < 4; ++reg) {
-    headA[lth++] = (char)('0' + m_ventries[reg].state);
-    headA[lth++] = reg < 3 ? '|' : ' ';
+  char *P = headA + sizeof headA;
+  *--P = ' ';
+  for (int reg = 3; reg >= 0; --reg) {
+    *--P = (char)('0' + m_ventries[reg].state);
+    if (reg) *--P = '|';
   }
-  fwrite(headA, 1, (size_t)lth, stderr);
-  fwrite(g_startP, 1, (size_t)(m_line_endP - g_startP), stderr);
-  fputc('\n', stderr);
+  *--P = ' ';
+  char *blankP = P;
+  unsigned number = (unsigned)m_lines_seen;
+  do {
+    *--P = (char)('0' + number % 10);
+    number /= 10;
+  } while (number);
+  while (blankP - P < 4) *--P = ' ';
+  fwrite_unlocked(P, 1, (size_t)(headA + sizeof headA - P), stderr);
+  fwrite_unlocked(g_startP, 1, (size_t)(line_endP - g_startP), stderr);
+  fputc_unlocked('\n', stderr);
 }
 
 // ---- Directives ----
@@ -298,14 +365,16 @@ void Cpass2::directive_size(char *P) {
   // A typeinfo entry of the function's exception table numbers nothing
   // beyond it.
   m_in_vtable = -1;
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 // Every DWARF section is passed over: GCC 12 writes symbol entries there too
-// (.quad var, .long tls@dtpoff) that are no uses.
+// (.quad var, .long tls@dtpoff) that are no uses. The sections that a
+// function opens before its .size (its exception table, its cold part) hold
+// its own data: a catch clause's typeinfo is the function's use.
 void Cpass2::directive_section(char *P) {
   m_skip_section = debug_section(P) != DEBUG_none || starts_with(P, ".debug_");
-  m_entityP = NULL;
+  m_entityP = m_functionP;
   m_in_vtable = -1;
 }
 
@@ -321,7 +390,7 @@ void Cpass2::directive_type(char *P) {
   P = skip_blanks(P + 1);
   std::string_view name(nameP, (size_t)(endP - nameP));
   if (starts_with(P, "@function")) {
-    reset(RESET_ALL);
+    reset(every_register);
     Cfunction *functionP = cold_part_of(*m_contextP, name);
     if (!functionP) {
       m_locs = 0;
@@ -400,7 +469,7 @@ void Cpass2::instruction(char *P) {
     for (endP = P; is_alnum(*endP); ++endP) {
     }
     lower_copy(P, endP, mnemonicA);
-    const instructionT *prefixP = prefix_row(mnemonicA, (size_t)(endP - P));
+    const instructionT *prefixP = prefixes.word(mnemonicA, (size_t)(endP - P));
     if (!prefixP || (*endP != ' ' && !statement_ends(*endP))) break;
     reset(prefixP->effect);
     P = skip_blanks(endP);
@@ -408,7 +477,8 @@ void Cpass2::instruction(char *P) {
   }
   if (endP == P) return;
   unsigned effect = instruction_effect(mnemonicA);
-  reset(effect & RESET_ALL);
+  // popa loads every register.
+  reset((effect & RESET_ALL) == RESET_ALL ? every_register : effect & RESET_ALL);
   if (effect & CALL) {
     // "callq" and "calll" as other assemblers' output writes them.
     size_t lth = (size_t)(endP - P);
@@ -467,8 +537,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
     char *localP = locationP->nameP;
     char *endP = localP ? NULL : end_symbol_name(P);
     if (!localP && !endP) return locationP;
-    variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP)
-                       : variable_named(P, endP, request);
+    variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP) : variable_named(P, endP, request);
   } else {
     char *endP = end_symbol_name(nameP);
     if (!endP) return NULL;
@@ -483,8 +552,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   return locationP;
 }
 
-void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written,
-                   const char *mnemonicP) {
+void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written, const char *mnemonicP) {
   int reg = tracked_register(secondP);
   if (reg < 0) return;
   ventryT entry = m_ventries[reg];
@@ -522,7 +590,7 @@ void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {
 // function named by its operand ("*%rax").
 void Cpass2::call(char *P) {
   if (g_no_function_calls) {
-    reset(RESET_ALL);
+    reset(every_register);
     return;
   }
   int reg = *P == '*' ? tracked_register(P + 1) : -1;
@@ -548,7 +616,7 @@ void Cpass2::call(char *P) {
       }
     }
   }
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 // A jump to a function (one that this file defines, or a symbol that it does
@@ -570,7 +638,7 @@ void Cpass2::jump(char *P) {
                         : *P != '.' && !m_contextP->m_symbol_labels.count(name) && !m_contextP->m_aliases.count(name);
   if (!is_call) return;
   record_call(function_named(P, endP), false);
-  reset(RESET_ALL);
+  reset(every_register);
 }
 
 void read_asm_pass2(Casm_context *contextP) {

@@ -28,6 +28,28 @@ inline int run_isolated(void (*bodyP)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// One case of a table in a fresh fact model: the body runs in a child
+// process, whose status tells whether the body itself failed, so that the
+// cases of one test are told apart.
+template <class F>
+int in_fresh_model(F body) {
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    const ::testing::TestResult *resultP = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int before = resultP->total_part_count();
+    body();
+    int failed = 0;
+    for (int i = before; i < resultP->total_part_count(); ++i) failed |= resultP->GetTestPartResult(i).failed();
+    fflush(stdout);
+    _exit(failed);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // A case that runs in a fresh fact model.
 #define FACT_TEST(suite, name)                                            \
   static void suite##_##name##_body();                                    \

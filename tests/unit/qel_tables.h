@@ -1,13 +1,19 @@
-// Builds qel's character tables as its start does, for the suites of the
-// assembler reader; the setting lines it prints are dropped.
+// Helpers of the assembler reader's suites: qel's character tables built as
+// its start does (the setting lines it prints are dropped), text read as the
+// assembler file of a new source, and the trace told apart from messages.
 #ifndef QEL_TEST_TABLES_H
 #define QEL_TEST_TABLES_H
 
 #include "qel.h"
+#include "source.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 inline void build_qel_tables() {
@@ -37,6 +43,28 @@ inline std::string without_trace(const std::string &text) {
   for (std::string line; std::getline(lines, line);)
     if (!is_trace_line(line)) kept += line + "\n";
   return kept;
+}
+
+// Reads text as the assembler file of a new source named after the prefix;
+// returns the source and leaves what read_asm wrote on standard error, the
+// trace included, in *errorsP.
+inline Csource *read_asm_text(const char *prefixP, const std::string &text, std::string *errorsP) {
+  static int sources = 0;
+  char pathP[64];
+  snprintf(pathP, sizeof pathP, "/%s/src%d.c", prefixP, ++sources);
+  Csource *sourceP = new Csource(pathP, NULL);
+  char nameP[] = "/tmp/test_asm_text.XXXXXX";
+  int fd = mkstemp(nameP);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+  lseek(fd, 0, SEEK_SET);
+  testing::internal::CaptureStderr();
+  read_asm(fd, sourceP);
+  std::string errors = testing::internal::GetCapturedStderr();
+  if (errorsP) *errorsP = errors;
+  close(fd);
+  unlink(nameP);
+  return sourceP;
 }
 
 #endif

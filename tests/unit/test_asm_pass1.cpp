@@ -28,25 +28,12 @@ class AsmPass1 : public testing::Test {
   void SetUp() override { g_show_variables = All_variables; }
 };
 
-int g_sources = 0;
-
 // Reads text as the assembler file of a new source; returns the source and
-// leaves what read_asm wrote on standard error in *errorsP.
+// leaves the messages that read_asm wrote in *errorsP.
 Csource *read_text(const std::string &text, std::string *errorsP = NULL) {
-  char pathP[64];
-  snprintf(pathP, sizeof pathP, "/pass1/src%d.c", ++g_sources);
-  Csource *sourceP = new Csource(pathP, NULL);
-  char nameP[] = "/tmp/test_asm_pass1.XXXXXX";
-  int fd = mkstemp(nameP);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-  lseek(fd, 0, SEEK_SET);
-  testing::internal::CaptureStderr();
-  read_asm(fd, sourceP);
-  std::string errors = without_trace(testing::internal::GetCapturedStderr());
-  if (errorsP) *errorsP = errors;
-  close(fd);
-  unlink(nameP);
+  std::string errors;
+  Csource *sourceP = read_asm_text("pass1", text, &errors);
+  if (errorsP) *errorsP = without_trace(errors);
   return sourceP;
 }
 

@@ -73,7 +73,7 @@ class Crecorder : public Casm_walk {
   void statement(char *firstP) override {
     m_events.push_back("S" + std::to_string(m_lines_seen) + ":" + rest(firstP));
   }
-  void statement_end() override { m_events.push_back("E" + std::to_string(m_lines_seen)); }
+  void statement_end(char *) override { m_events.push_back("E" + std::to_string(m_lines_seen)); }
 };
 
 struct walkCaseT {
@@ -117,7 +117,9 @@ struct nameCaseT {
 const nameCaseT name_cases[] = {
     {"foo@PLT", 3},      {"_ZN3Foo1fEv(%rip)", 11}, {"a.b$c+4", 5}, {"x,y", 1}, {"f\n", 1},
     {".L5", -1},         {".LC0", -1},             {"8(%rbp)", -1}, {"-4", -1}, {"%rax", -1},
-    {"$foo", -1},        {"\xc3\xa9t", -1},         {"a\xc3\xa9", 1}, {"", -1},
+    {"$foo", -1},        {"", -1},
+    // GCC 12 writes UTF-8 identifiers raw: their bytes belong to the name.
+    {"\xc3\xa9t", 3},       {"a\xc3\xa9", 3},       {"gr\xc3\xb6\xc3\x9f" "e_caf\xc3\xa9(%rip)", 13},
 };
 
 TEST(AsmNames, EndSymbolName) {

@@ -302,7 +302,7 @@ TEST(Settings, CharacterTables) {
     unsigned char c;
     int label, function;
   } cases[] = {{'A', 1, 1}, {'z', 2, 2}, {'5', 3, 3}, {'_', 4, 4}, {'.', 5, 5},
-               {'$', 0, 6}, {'@', 0, 0}, {0x80, 0, 0}, {0xff, 0, 0}, {0, 0, 0}};
+               {'$', 0, 6}, {'@', 0, 0}, {0x80, 7, 7}, {0xff, 7, 7}, {0, 0, 0}};
   for (const auto &c : cases) {
     EXPECT_EQ(label_char[c.c], c.label) << (int)c.c;
     EXPECT_EQ(function_char[c.c], c.function) << (int)c.c;

@@ -1,0 +1,646 @@
+// Pass 2 through read_asm: the instruction table, operand kinds and their
+// recording, the register trackers, vtable numbering, data entries, calls and
+// jumps, the trace, and what this machine's GCC 12 writes (prefixes, aliases,
+// function statics, bookkeeping labels, thread-locals, lea and the GOT, cold
+// parts, tail calls, exception tables, spills). Every case runs in a fresh
+// fact model, so that names may repeat between cases.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alias.h"
+#include "edge.h"
+#include "fact_test.h"
+#include "file.h"
+#include "function.h"
+#include "qel.h"
+#include "qel_asm.h"
+#include "qel_tables.h"
+#include "source.h"
+#include "variable.h"
+
+namespace {
+
+// Reads text as the assembler file of a new source; what read_asm wrote on
+// standard error goes to *errorsP.
+Csource *read_text(const std::string &text, std::string *errorsP = NULL) {
+  return read_asm_text("pass2", text, errorsP);
+}
+
+std::string fixture_text(const char *nameP) {
+  std::ifstream file(std::string(QEL_FIXTURES) + "/pass2/" + nameP);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << nameP;
+  return text.str();
+}
+
+std::string replace_once(std::string text, const std::string &from, const std::string &to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A member as the relation lists name it: a frame or function-scope
+// variable under its function, an address variable by its target's name.
+std::string member_name(const Centity *entityP, const char *address_markP = "") {
+  if (entityP->type() == variableE && (entityP->m_flags & FLAG_address))
+    return address_markP + (entityP->m_parentP ? member_name(entityP->m_parentP) : std::string(entityP->m_nameP));
+  if (entityP->type() != variableE || !entityP->m_parentP) return entityP->m_nameP;
+  if ((entityP->m_flags & (FLAG_frame | FLAG_function_scope)) && entityP->m_parentP &&
+      entityP->m_parentP->type() == functionE)
+    return std::string(entityP->m_parentP->m_nameP) + "/" + entityP->m_nameP;
+  return entityP->m_nameP;
+}
+
+// Every relation after the end-of-run resolution, "CODE user target", sorted;
+// relations of hidden ends are not written and not listed.
+std::vector<std::string> relations() {
+  fold_aliases();
+  Cvariable::resolve(g_show_variables, g_no_function_calls);
+  Cfunction::resolve();
+  std::vector<std::string> lines;
+  for (Cedge *headP : Cedge::g_hash)
+    for (Cedge *edgeP = headP; edgeP; edgeP = edgeP->m_hashP) {
+      if ((edgeP->m_fromP->m_flags | edgeP->m_toP->m_flags) & FLAG_hidden) continue;
+      lines.push_back(std::string(edgeP->get_type()) + " " + member_name(edgeP->m_fromP) + " " +
+                      member_name(edgeP->m_toP));
+    }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+bool has(const std::vector<std::string> &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += line + "\n";
+  return text;
+}
+
+Cedge *edge_between(const char *fromP, const char *toP) {
+  for (Cedge *headP : Cedge::g_hash)
+    for (Cedge *edgeP = headP; edgeP; edgeP = edgeP->m_hashP)
+      if (member_name(edgeP->m_fromP) == fromP && member_name(edgeP->m_toP, "&") == toP) return edgeP;
+  return NULL;
+}
+
+Cvariable *address_variable(const char *targetP) {
+  for (Cvariable *headP : Cvariable::g_addr_hash)
+    for (Cvariable *addressP = headP; addressP; addressP = addressP->m_hashP)
+      if (!strcmp(addressP->m_nameP, targetP)) return addressP;
+  return NULL;
+}
+
+int functions_named(const char *nameP) {
+  int count = 0;
+  for (Cfunction *headP : Cfunction::g_hash)
+    for (Cfunction *functionP = headP; functionP; functionP = functionP->m_hashP)
+      count += !strcmp(functionP->m_nameP, nameP);
+  return count;
+}
+
+int variables_named(const char *nameP) {
+  int count = 0;
+  for (Cvariable *headP : Cvariable::g_hash)
+    for (Cvariable *variableP = headP; variableP; variableP = variableP->m_hashP)
+      count += !strcmp(variableP->m_nameP, nameP);
+  return count;
+}
+
+// The text of one function f of a file that defines the variable x and the
+// function g.
+std::string in_function(const std::string &body) {
+  return " .globl x\n .type x, @object\nx:\n .long 0\n .globl g\n .type g, "
+         "@function\ng:\n ret\n .size g, .-g\n"
+         " .globl f\n .type f, @function\nf:\n" +
+         body + " ret\n .size f, .-f\n";
+}
+
+void start(variablesE variables = All_variables) {
+  build_qel_tables();
+  g_show_variables = variables;
+  g_no_function_calls = 0;
+}
+
+}  // namespace
+
+// ---- The instruction table and the operand kinds ----
+
+struct operandCaseT {
+  const char *instructionP;
+  const char *relationP;  // the relation of f with x or g, or null for none
+};
+
+const operandCaseT operand_cases[] = {
+    {"movl x(%rip), %eax", "RGV f x"},
+    {"movl %eax, x(%rip)", "UGV f x"},
+    {"addl $1, x(%rip)", "UGV f x"},
+    {"cmpl $0, x(%rip)", "RGV f x"},
+    {"cmpsb x, %es:(%rdi)", "RGV f x"},
+    {"cmpxchgl %edx, x(%rip)", "UGV f x"},
+    {"testl %eax, x(%rip)", "RGV f x"},
+    {"btl $3, x(%rip)", "RGV f x"},
+    {"btsl $3, x(%rip)", "UGV f x"},
+    {"bsfl x(%rip), %eax", "RGV f x"},
+    {"bsrq x(%rip), %rax", "RGV f x"},
+    {"rep bsfl x(%rip), %eax", "RGV f x"},
+    {"bswap %eax", NULL},
+    {"incl x(%rip)", "UGV f x"},
+    {"decl x(%rip)", "UGV f x"},
+    {"negl x(%rip)", "UGV f x"},
+    {"notl x(%rip)", "UGV f x"},
+    {"popq x(%rip)", "UGV f x"},
+    {"pushq x(%rip)", "RGV f x"},
+    {"sete x(%rip)", "UGV f x"},
+    {"fstps x(%rip)", "UGV f x"},
+    {"fistpl x(%rip)", "UGV f x"},
+    {"xchgl x(%rip), %eax", "UGV f x"},
+    {"shll x(%rip)", "UGV f x"},
+    {"sarl $2, x(%rip)", "UGV f x"},
+    {"roll %cl, x(%rip)", "UGV f x"},
+    {"MOVL x(%rip), %EAX", "RGV f x"},
+    {"movl $x, %eax", "UVA f x"},
+    {"movq $g, %rax", "CIF f g"},
+    {"pushl $g", "CIF f g"},
+    // Addresses as position-independent code takes them.
+    {"leaq x(%rip), %rax", "UVA f x"},
+    {"leaq g(%rip), %rax", "CIF f g"},
+    {"movq x@GOTPCREL(%rip), %rax", "UVA f x"},
+    {"movq g@GOTPCREL(%rip), %rax", "CIF f g"},
+    // Thread-locals.
+    {"movl %fs:x@tpoff, %eax", "RGV f x"},
+    {"movl $3, %fs:x@tpoff", "UGV f x"},
+    {"movl %gs:x@ntpoff, %eax", "RGV f x"},
+    {"movq x@gottpoff(%rip), %rax", "RGV f x"},
+    // Prefixes before the mnemonic.
+    {"lock xaddl %eax, x(%rip)", "UGV f x"},
+    {"lock ; addl $1, x(%rip)", "UGV f x"},
+    {"rep stosq", NULL},
+    {"repnz scasb", NULL},
+    {"notrack jmp *.L13(,%rdi,8)", NULL},
+    {"data16 nopw 0(%rax,%rax,1)", NULL},
+    {"movl %eax, %edx", NULL},
+    {"movl 8(%rax), %edx", NULL},
+    {"movl .LC0(%rip), %eax", NULL},
+    {"nop", NULL},
+};
+
+TEST(AsmPass2, OperandsByInstruction) {
+  for (const operandCaseT &c : operand_cases) {
+    auto body = [&] {
+      start();
+      read_text(in_function(std::string(" ") + c.instructionP + "\n"));
+      std::string expected = c.relationP ? std::string(c.relationP) + "\n" : "";
+      EXPECT_EQ(joined(relations()), expected) << c.instructionP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.instructionP;
+  }
+}
+
+// No variable is made of a mnemonic behind a prefix, and the text that the
+// trace shows stays as written.
+FACT_TEST(AsmPass2, PrefixesAndCapitals) {
+  start();
+  std::string errors;
+  read_text(in_function(" rep stosq\n lock xaddl %eax, x(%rip)\n notrack jmp "
+                        "*.L13(,%rdi,8)\n JA .L5\n"),
+            &errors);
+  for (const char *nameP : {"stosq", "xaddl", "jmp", "scasb"}) EXPECT_EQ(variables_named(nameP), 0) << nameP;
+  EXPECT_NE(errors.find(" JA .L5\n"), std::string::npos) << errors;
+}
+
+FACT_TEST(AsmPass2, OperandsOutsideFunctionsMakeNoRelations) {
+  start();
+  read_text(
+      " .globl x\n .type x, @object\nx:\n .long 0\n movl x(%rip), %eax\n "
+      "call g\n");
+  EXPECT_EQ(joined(relations()), "");
+  EXPECT_EQ(variables_named("x"), 1);
+}
+
+FACT_TEST(AsmPass2, VariablesOff) {
+  start(No_variables);
+  read_text(in_function(" movl x(%rip), %eax\n movl %eax, y(%rip)\n movl $x, %eax\n"));
+  read_text(" .data\n .type table, @object\ntable:\n .quad g\n");
+  EXPECT_EQ(variables_named("x"), 0);
+  EXPECT_EQ(variables_named("y"), 0);
+  ASSERT_NE(address_variable("x"), nullptr);
+  EXPECT_NE(address_variable("g"), nullptr);
+  EXPECT_NE(edge_between("f", "&x"), nullptr);
+  EXPECT_EQ(edge_between("table", "&g"), nullptr);
+}
+
+// ---- Calls and jumps ----
+
+struct callCaseT {
+  const char *textP;      // in f
+  const char *relationP;  // null for none
+};
+
+const callCaseT call_cases[] = {
+    {" call g\n", "CGF f g"},
+    {" call g@PLT\n", "CGF f g"},
+    {" call external\n", "CEF f external"},
+    {" callq external\n", "CEF f external"},
+    {" call *%rax\n", "CEF f *%rax"},
+    {" call *external_pointer(%rip)\n", "CEF f *external_pointer"},
+    {" call *-8(%rbp)\n", NULL},
+    {" call *%r8\n", "CEF f *%r8"},
+    // Tail calls: a function of this file, or a symbol it does not define.
+    {" jmp g\n", "CGF f g"},
+    {" jne external\n", "CEF f external"},
+    {" jmp external@PLT\n", "CEF f external"},
+    {" jmp .L5\n.L5:\n", NULL},
+    {" jmp inner\ninner:\n", NULL},
+    {" jmp *%rax\n", NULL},
+    // A thunk jumps to a local alias of its method.
+    {" jmp .LTHUNK0\n .set .LTHUNK0,g\n", "CGF f g"},
+};
+
+TEST(AsmPass2, CallsAndJumps) {
+  for (const callCaseT &c : call_cases) {
+    auto body = [&] {
+      start();
+      read_text(in_function(c.textP));
+      EXPECT_EQ(joined(relations()), c.relationP ? std::string(c.relationP) + "\n" : "") << c.textP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.textP;
+  }
+}
+
+FACT_TEST(AsmPass2, CallsCountedAtTheirFirstPosition) {
+  start();
+  read_text(" .file 1 \"/src/a.c\"\n" + in_function(" .loc 1 5 3\n call g\n .loc 1 9 3\n call g\n"));
+  Cedge *edgeP = edge_between("f", "g");
+  ASSERT_NE(edgeP, nullptr);
+  EXPECT_EQ(edgeP->m_freq, 2u);
+  EXPECT_EQ(edgeP->m_lineno, 5);
+  ASSERT_NE(edgeP->m_fileP, nullptr);
+  EXPECT_STREQ(edgeP->m_fileP->m_nameP, "/src/a.c");
+}
+
+FACT_TEST(AsmPass2, CallsOff) {
+  start();
+  g_no_function_calls = 1;
+  read_text(in_function(" call g\n call *%rax\n jmp external\n movl x(%rip), %eax\n"));
+  EXPECT_EQ(joined(relations()), "RGV f x\n");
+}
+
+// ---- Vtables and data entries ----
+
+struct vtableCaseT {
+  const char *nameP;
+  const char *textP;
+  int first_slot, second_slot;  // of _ZN3Foo1fEv and _ZN3Foo1gEv; -1 for none
+};
+
+const vtableCaseT vtable_cases[] = {
+    {"typeinfo", " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
+    {"no typeinfo", " .quad 0\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
+    {"32-bit", " .long 0\n .long _ZTI3Foo\n .long _ZN3Foo1fEv\n .long _ZN3Foo1gEv\n", 0, 1},
+    {"ended by a section",
+     " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .section .data\n .quad "
+     "_ZN3Foo1gEv\n",
+     0, -1},
+};
+
+TEST(AsmPass2, VtableNumbering) {
+  for (variablesE variables : {All_variables, No_variables})
+    for (const vtableCaseT &c : vtable_cases) {
+      auto body = [&] {
+        start(variables);
+        read_text(std::string(" .weak _ZTV3Foo\n .section "
+                              ".data.rel.ro._ZTV3Foo,\"awG\",@progbits,_ZTV3Foo,comdat\n"
+                              " .type _ZTV3Foo, @object\n .size _ZTV3Foo, 32\n_ZTV3Foo:\n") +
+                  c.textP);
+        Cvariable *fP = address_variable("_ZN3Foo1fEv");
+        Cvariable *gP = address_variable("_ZN3Foo1gEv");
+        ASSERT_NE(fP, nullptr) << c.nameP;
+        ASSERT_NE(gP, nullptr) << c.nameP;
+        EXPECT_EQ(fP->m_vtable, c.first_slot) << c.nameP;
+        EXPECT_EQ(gP->m_vtable, c.second_slot) << c.nameP;
+        EXPECT_EQ((gP->m_flags & FLAG_virtual) != 0, c.second_slot != -1) << c.nameP;
+        EXPECT_EQ(edge_between("_ZTV3Foo", "&_ZN3Foo1fEv") != NULL, variables != No_variables) << c.nameP;
+      };
+      EXPECT_EQ(0, in_fresh_model(body)) << c.nameP << " variables " << variables;
+    }
+}
+
+// A catch clause's typeinfo in the exception table numbers no table of
+// function addresses that follows, and is a use of its function.
+FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
+  start();
+  read_text(
+      " .type f, @function\nf:\n ret\n .section "
+      ".gcc_except_table,\"a\",@progbits\n .long _ZTIi\n"
+      " .text\n .size f, .-f\n .data\n .quad g\n .quad h\n");
+  read_text(
+      " .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size "
+      "f2, .-f2\n .quad h2\n");
+  // The typeinfo is the function's use.
+  EXPECT_NE(edge_between("f", "&_ZTIi"), nullptr);
+  for (const char *nameP : {"g", "h", "g2", "h2"}) {
+    Cvariable *addressP = address_variable(nameP);
+    ASSERT_NE(addressP, nullptr) << nameP;
+    EXPECT_EQ(addressP->m_vtable, -1) << nameP;
+    EXPECT_EQ(addressP->m_flags & FLAG_virtual, 0) << nameP;
+  }
+}
+
+FACT_TEST(AsmPass2, DataEntries) {
+  start();
+  read_text(in_function("") +
+            " .globl table\n .data\n .type table, @object\ntable:\n .quad g\n "
+            ".quad x+8\n .quad .L5\n .quad 42\n"
+            " .type _ZTV3Bar, @object\n_ZTV3Bar:\n .quad _ZN3Bar1fEv\n");
+  std::vector<std::string> lines = relations();
+  EXPECT_TRUE(has(lines, "CIF table g")) << joined(lines);
+  EXPECT_TRUE(has(lines, "UVA table x")) << joined(lines);
+  EXPECT_TRUE(has(lines, "CIF _ZTV3Bar _ZN3Bar1fEv")) << joined(lines);
+  EXPECT_EQ(lines.size(), 3u) << joined(lines);
+  // Resolution hands the slot and the mark to the function.
+  Cfunction *methodP = *Cfunction::exists("_ZN3Bar1fEv", 0, NULL);
+  ASSERT_NE(methodP, nullptr);
+  EXPECT_EQ(methodP->m_vtable, 0);
+  EXPECT_STREQ(methodP->get_type(), "VF");
+}
+
+FACT_TEST(AsmPass2, DebugSectionsAreNotRead) {
+  start();
+  read_text(in_function("") +
+            " .section .debug_info,\"\",@progbits\n .quad x\n .long x@dtpoff, 0\n"
+            " .section .debug_str,\"MS\",@progbits,1\n .quad g\n .section .data\n "
+            ".quad g\n");
+  EXPECT_EQ(address_variable("x"), nullptr);
+  EXPECT_NE(address_variable("g"), nullptr);
+}
+
+// ---- The trace ----
+
+FACT_TEST(AsmPass2, TraceOfEveryStatement) {
+  start();
+  std::string errors;
+  Csource *sourceP = read_text(" nop\n\nfoo: ret ; nop\n .string \"a;b\"\n ja .L5\n", &errors);
+  EXPECT_EQ(without_trace(errors), std::string("** Dwarf symbol abbrev=(nil) debug=(nil) information not found in ") +
+                                       sourceP->m_nameP + "\n");
+  std::istringstream lines(errors);
+  std::vector<std::string> trace;
+  for (std::string line; std::getline(lines, line);)
+    if (is_trace_line(line)) trace.push_back(line);
+  std::vector<std::string> expected = {"   1 0|0|0|0  nop",
+                                       "   2 0|0|0|0 ",
+                                       "   3 0|0|0|0 foo: ret ; nop",
+                                       "   4 0|0|0|0  nop",
+                                       "   5 0|0|0|0  .string \"a;b\"",
+                                       "   6 0|0|0|0  ja .L5"};
+  EXPECT_EQ(trace, expected);
+}
+
+// ---- Aliases ----
+
+FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
+  start();
+  Csource *sourceP = read_text(
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
+      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
+      " .globl f\n .type f, @function\nf:\n call _ZN1AC1Ev\n call "
+      "lone\n movq $_ZN1AC1Ev, %rax\n"
+      " movl counter_alias(%rip), %eax\n ret\n .size f, .-f\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long "
+      "0\n .globl counter_alias\n"
+      " .set counter_alias,counter\n .weakref lone,other\n");
+  EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
+  EXPECT_EQ(variables_named("counter_alias"), 0);
+  // Another file names the alias after its own file was read.
+  read_text(
+      " .globl g\n .type g, @function\ng:\n call _ZN1AC1Ev\n ret\n .size "
+      "g, .-g\n"
+      " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
+  EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
+  std::vector<std::string> lines = relations();
+  std::vector<std::string> expected = {"CEF f other",     "CGF f _ZN1AC2Ev",     "CGF g _ZN1AC2Ev",
+                                       "CIF f _ZN1AC2Ev", "CIF table _ZN1AC2Ev", "RGV f counter"};
+  EXPECT_EQ(joined(lines), joined(expected));
+  (void)sourceP;
+}
+
+// A file that names an alias before the alias's own file is read: its
+// relations move to the target at the end of the run, and the alias is not
+// written.
+FACT_TEST(AsmPass2, EarlyAliasesFoldOntoTheirTargets) {
+  start();
+  read_text(
+      " .globl g\n .type g, @function\ng:\n .file 1 \"/src/g.c\"\n .loc "
+      "1 3 1\n call _ZN1AC1Ev\n"
+      " call _ZN1AC1Ev\n movq $_ZN1AC1Ev, %rax\n movl "
+      "counter_alias(%rip), %eax\n ret\n .size g, .-g\n"
+      " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
+  read_text(
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
+      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
+      " .globl h\n .type h, @function\nh:\n call _ZN1AC2Ev\n ret\n .size "
+      "h, .-h\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n "
+      ".globl counter_alias\n"
+      " .set counter_alias,counter\n");
+  std::vector<std::string> lines = relations();
+  std::vector<std::string> expected = {"CGF g _ZN1AC2Ev", "CGF h _ZN1AC2Ev", "CIF g _ZN1AC2Ev", "CIF table _ZN1AC2Ev",
+                                       "RGV g counter"};
+  EXPECT_EQ(joined(lines), joined(expected));
+  Cedge *edgeP = edge_between("g", "_ZN1AC2Ev");
+  ASSERT_NE(edgeP, nullptr);
+  EXPECT_EQ(edgeP->m_freq, 2u);
+  EXPECT_EQ(edgeP->m_lineno, 3);
+  Cfunction *aliasP = *Cfunction::exists("_ZN1AC1Ev", 0, NULL);
+  ASSERT_NE(aliasP, nullptr);
+  EXPECT_TRUE(aliasP->m_flags & FLAG_hidden);
+}
+
+// ---- Function statics, cold parts ----
+
+FACT_TEST(AsmPass2, UsesReachPassOnesVariables) {
+  start();
+  read_text(
+      " .type f, @function\nf:\n movl n.0(%rip), %eax\n movl %eax, "
+      "calls.2(%rip)\n"
+      " movl _ZZ4mainE1m(%rip), %eax\n movl _ZZ6sharedvE1s(%rip), %eax\n "
+      "ret\n .size f, .-f\n"
+      " .weak _ZZ6sharedvE1s\n .type _ZZ6sharedvE1s, "
+      "@gnu_unique_object\n_ZZ6sharedvE1s:\n .quad f\n"
+      " .local _ZZ4mainE1m\n .comm _ZZ4mainE1m,4,4\n .globl main\n .type "
+      "main, @function\nmain:\n ret\n"
+      " .size main, .-main\n .local n.0\n .comm n.0,4,4\n .local "
+      "calls.2\n .comm calls.2,4,4\n");
+  for (const char *nameP : {"n.0", "calls.2", "_ZZ4mainE1m", "_ZZ6sharedvE1s"})
+    EXPECT_EQ(variables_named(nameP), 1) << nameP;
+  EXPECT_EQ(functions_named("_Z4main"), 0);
+  std::vector<std::string> lines = relations();
+  std::vector<std::string> expected = {"CIF _Z6sharedv/_ZZ6sharedvE1s f", "RFV f calls", "RFV f main/_ZZ4mainE1m",
+                                       "RFV f n", "RGV f _Z6sharedv/_ZZ6sharedvE1s"};
+  expected[1] = "UFV f calls";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(joined(lines), joined(expected));
+}
+
+FACT_TEST(AsmPass2, ColdPartBelongsToItsFunction) {
+  start();
+  read_text(
+      " .globl coldy\n .type coldy, @function\ncoldy:\n cmpl $42, %edi\n "
+      "je .L8\n ret\n"
+      " .section .text.unlikely\n .type coldy.cold, "
+      "@function\ncoldy.cold:\n.L8:\n call abort\n"
+      " .text\n .size coldy, .-coldy\n .section .text.unlikely\n .size "
+      "coldy.cold, .-coldy.cold\n");
+  EXPECT_EQ(functions_named("coldy.cold"), 0);
+  EXPECT_EQ(joined(relations()), "CEF coldy abort\n");
+}
+
+// ---- Register tracking and virtual calls, on GCC's own text ----
+
+struct virtualCaseT {
+  const char *nameP;
+  const char *fromP;  // text of later_slot's code to replace; empty: none
+  const char *toP;
+  const char *relationP;  // the call of later_slot
+};
+
+const char later_slot_loads[] =
+    "\tmovq\t-8(%rbp), %rax\n\tmovq\t(%rax), %rax\n\taddq\t$24, "
+    "%rax\n\tmovq\t(%rax), %rdx\n";
+
+const virtualCaseT virtual_cases[] = {
+    {"as compiled", "", "", "CVF _Z10later_slotP4Base _ZN4Base6secondEi"},
+    {"bookkeeping labels", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\n.LEHB9:\n.LBB9:\n.LVL9:\n.LCFI9:\n",
+     "CVF _Z10later_slotP4Base _ZN4Base6secondEi"},
+    {"jump target", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\n.L99:\n", "CEF _Z10later_slotP4Base *%rdx"},
+    {"symbol label", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\nsymbol:\n", "CEF _Z10later_slotP4Base *%rdx"},
+    {"register written", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\n\tmovq\t$0, %rdx\n",
+     "CEF _Z10later_slotP4Base *%rdx"},
+    {"reset by a row", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\n\tcqto\n", "CEF _Z10later_slotP4Base *%rdx"},
+    {"reset by a prefix", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rcx\n\trep stosq\n\tmovq\t%rcx, %rdx\n",
+     "CEF _Z10later_slotP4Base *%rdx"},
+    {"tracked through ecx", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rcx\n", "CEF _Z10later_slotP4Base *%rdx"},
+    {"kept by a jump", "\tmovq\t(%rax), %rdx\n", "\tmovq\t(%rax), %rdx\n\tjmp\t.L98\n",
+     "CVF _Z10later_slotP4Base _ZN4Base6secondEi"},
+    {"displacement", "\taddq\t$24, %rax\n\tmovq\t(%rax), %rdx\n", "\tmovq\t24(%rax), %rdx\n",
+     "CEF _Z10later_slotP4Base *%rdx"},
+    {"earlier slot", "$24", "$16", "CVF _Z10later_slotP4Base _ZN4Base5firstEv"},
+    {"slot without digits", "$24", "$x", "CEF _Z10later_slotP4Base *%rdx"},
+};
+
+TEST(AsmPass2, TrackersNameTheMethod) {
+  std::string text = fixture_text("virtual.s");
+  ASSERT_NE(text.find(later_slot_loads), std::string::npos);
+  for (const virtualCaseT &c : virtual_cases) {
+    auto body = [&] {
+      start();
+      std::string changed =
+          *c.fromP ? replace_once(text, std::string(later_slot_loads), replace_once(later_slot_loads, c.fromP, c.toP))
+                   : text;
+      read_text(changed);
+      std::vector<std::string> lines = relations();
+      std::vector<std::string> calls;
+      for (const std::string &line : lines)
+        if (line.find(" _Z10later_slotP4Base ") == 3 && line[0] == 'C' && line.compare(0, 3, "CIF"))
+          calls.push_back(line);
+      EXPECT_EQ(joined(calls), std::string(c.relationP) + "\n") << c.nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.nameP;
+  }
+}
+
+// The states after each instruction of a virtual call as GCC writes it.
+FACT_TEST(AsmPass2, TrackerTransitions) {
+  start();
+  std::string errors;
+  read_text(fixture_text("virtual.s"), &errors);
+  size_t at = errors.find(" _Z10later_slotP4Base:");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream lines(errors.substr(at));
+  std::vector<std::string> states;
+  for (std::string line; std::getline(lines, line) && line.find(" call ") == std::string::npos;) {
+    size_t states_at = line.find('|') - 1;
+    if (line.compare(states_at + 8, 2, " m") == 0 || line.compare(states_at + 8, 2, " a") == 0)
+      states.push_back(line.substr(states_at));
+  }
+  std::vector<std::string> expected = {
+      "0|0|0|0  movq %rsp, %rbp",     "0|0|0|0  movq %rdi, -8(%rbp)", "1|0|0|0  movq -8(%rbp), %rax",
+      "2|0|0|0  movq (%rax), %rax",   "3|0|0|0  addq $24, %rax",      "3|0|0|4  movq (%rax), %rdx",
+      "1|0|0|4  movq -8(%rbp), %rax", "1|0|0|4  movl $3, %esi",       "1|0|0|4  movq %rax, %rdi"};
+  EXPECT_EQ(joined(states), joined(expected));
+}
+
+// ---- Parameters and locals, on GCC's own text ----
+
+TEST(AsmPass2, FrameOperandsOfCompiledC) {
+  for (const char *fixtureP : {"uses.s", "uses32.s"}) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(fixtureP));
+      std::vector<std::string> lines = relations();
+      std::vector<std::string> frames;
+      for (const std::string &line : lines)
+        if (!line.compare(1, 2, "PV") || !line.compare(1, 2, "LV")) frames.push_back(line);
+      // The spills of the argument registers are neither reads nor updates.
+      std::vector<std::string> expected = {"RPV blocks blocks/n",
+                                           "RPV count_the_caf\xc3\xa9 count_the_caf\xc3\xa9/gr\xc3\xb6\xc3\x9f"
+                                           "e",
+                                           "RPV fill fill/buffer",
+                                           "RPV impl impl/x",
+                                           "RPV read_only read_only/a",
+                                           "RPV read_only read_only/b",
+                                           "ULV blocks blocks/i",
+                                           "ULV blocks blocks/inner",
+                                           "ULV blocks blocks/outer",
+                                           "ULV blocks blocks/step",
+                                           "UPV assigned assigned/a"};
+      EXPECT_EQ(joined(frames), joined(expected)) << fixtureP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
+  }
+}
+
+FACT_TEST(AsmPass2, UsesOfCompiledC) {
+  start();
+  read_text(fixture_text("uses.s"));
+  std::vector<std::string> lines = relations();
+  for (const char *lineP : {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count",
+                            "CEF cold_split abort", "CGF tail read_only", "UGV threads tls_count", "UFV statics calls",
+                            "REV statics external_count", "USV assigned file_count", "CIF handler impl",
+                            "UVA places file_count", "UVA places global_count", "CEF fill memset",
+                            "RGV count_the_caf\xc3\xa9 gr\xc3\xb6\xc3\x9f"
+                            "e_caf\xc3\xa9"})
+    EXPECT_TRUE(has(lines, lineP)) << lineP << "\n" << joined(lines);
+  for (const char *nameP : {"pub", "lone", "count_alias", "cold_split.cold"})
+    EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << nameP;
+}
+
+TEST(AsmPass2, VirtualCallsOfCompiledCxx) {
+  for (const char *fixtureP : {"virtual.s", "virtual32.s"}) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(fixtureP));
+      std::vector<std::string> lines = relations();
+      for (const char *lineP : {"CVF _Z9slot_zeroP4Base _ZN4Base5firstEv", "CVF _Z10later_slotP4Base _ZN4Base6secondEi",
+                                "CVF _Z10with_guardP4Base _ZN4Base6secondEi", "CVF _Z8with_tryP4Base _ZN4Base5firstEv",
+                                "CVF _Z4manyP4Base _ZN4Base5thirdEiii", "CGF main _ZN7DerivedD2Ev",
+                                "RPV _ZN7DerivedD2Ev _ZN7DerivedD2Ev/this", "UFV main main/_ZZ4mainE4runs"})
+        EXPECT_TRUE(has(lines, lineP)) << fixtureP << ": " << lineP << "\n" << joined(lines);
+      for (const char *nameP : {"_ZN7DerivedD1Ev", "_ZN7DerivedC1Ev"}) EXPECT_EQ(functions_named(nameP), 0) << nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
+  }
+}
