@@ -21,6 +21,8 @@ const questionT questions[] = {
     {"main", NULL},
     {"_Z1fi", "f(int)"},
     {"_ZN2ns1C1mEv", "ns::C::m()"},
+    {"_ZN12_GLOBAL__N_11fEi", "(anonymous namespace)::f(int)"},
+    {"_ZN2ns5inner1kEv", "ns::inner::k()"},
 };
 
 const char *const operands[] = {"-20(%rbp)", "-24(%rbp)", "16(%rbp)", "8(%ebp)", "-12(%ebp)"};

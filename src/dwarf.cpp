@@ -1231,6 +1231,22 @@ int attribute_int(dwarf_nodeT *nodeP, dw_atE name) {
   return attributeP ? (int)attributeP->value.uint32 : -1;
 }
 
+int is_class_scope(dw_tagE tag) {
+  return tag == DW_TAG_class_type || tag == DW_TAG_structure_type || tag == DW_TAG_union_type;
+}
+
+// Whether the parameter list that begins at the '(' ends the plain name: in
+// "f(int)::{lambda(int)#1}::operator()(int) const" the list of f does not,
+// the name is of an entity local to f.
+int ends_the_name(const char *P) {
+  int depth = 0;
+  for (; *P; ++P) {
+    if (*P == '(') ++depth;
+    if (*P == ')' && --depth == 0) break;
+  }
+  return *P && !strstr(P, "::");
+}
+
 // The name with its namespace prefix ("ns::") taken off, or null when it lacks it.
 const char *after_namespace(const char *nameP, const char *namespaceP) {
   size_t lth = strlen(namespaceP);
@@ -1363,11 +1379,12 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
   }
 }
 
-// The plain name with the namespaces that enclose the entry at the offset
-// taken off, outermost first; null when the name lies in other namespaces.
-// Other scopes (classes) are left in the name: their members match by
-// linkage name.
-const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
+// The plain name with the scopes that enclose the entry at the offset taken
+// off, outermost first; null when the name lies in other scopes. Classes are
+// taken off only when asked, else a class on the way gives null: a member
+// that has a linkage name matches by it alone, so that overloaded methods
+// keep their own records.
+const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) {
   const char *P = plainP;
   for (dwarf_nodeT *nodeP = m_nodeP; nodeP && P;) {
     dwarf_nodeT *childP = nodeP->first_childP;
@@ -1375,7 +1392,12 @@ const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
     while (childP->next_siblingP && childP->next_siblingP->offset <= offset)
       childP = childP->next_siblingP;
     if (childP->offset == offset) return P;
-    if (childP->tag == DW_TAG_namespace) P = after_namespace(P, namespace_name(childP));
+    if (childP->tag == DW_TAG_namespace) {
+      P = after_namespace(P, namespace_name(childP));
+    } else if (is_class_scope(childP->tag)) {
+      const char *nameP = classes ? recover_name(childP, NULL) : NULL;
+      P = nameP ? after_namespace(P, nameP) : NULL;
+    }
     nodeP = childP;
   }
   return P;
@@ -1387,17 +1409,19 @@ const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
   return nameP ? nameP : "(anonymous namespace)";
 }
 
-int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP) {
+// GCC 12 writes no linkage name for what has internal linkage: the members of
+// classes in unnamed namespaces among them, which then match by their scopes.
+int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP, int has_linkage) {
   dwarf_nodeT *holderP = NULL;
   dwarf_attrT *attributeP = recover_attribute(nodeP, is_name, NULL, &holderP);
   char *nameP = attributeP ? get_attribute_string(attributeP) : NULL;
   // Most entries are told apart by their name alone, before any scope walk.
   if (!nameP || !strstr(plainP, nameP)) return 0;
-  const char *P = after_scopes(holderP->offset, plainP);
+  const char *P = after_scopes(holderP->offset, plainP, !has_linkage);
   if (!P) return 0;
   const char *endP = strchr(P, '(');
   size_t lth = endP ? (size_t)(endP - P) : strlen(P);
-  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0;
+  return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
 }
 
 // Every namespace that the plain name can lie in is entered, nested and
@@ -1417,7 +1441,7 @@ void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, in
     if (declarationP && declarationP->value.uint64) continue;
     char *signatureP = recover_signature(childP);
     int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP) match = matches_plain_name(childP, plainP);
+    if (!match && plainP) match = matches_plain_name(childP, plainP, signatureP != NULL);
     if (!match) continue;
     dwarf_attrT *frameP = load ? recover_frame_base(childP) : NULL;
     if (frameP) m_frame_base = get_frame_base(frameP);
@@ -1573,25 +1597,61 @@ dwarf_nodeT *Cdwarf::find_destructor(dwarf_nodeT *classP) {
   return NULL;
 }
 
-// Along the chain of first bases every vtable slot but the destructor's two
-// is named by the method that brought it in, so the destructor's first slot
-// is the lowest that no method of the chain names.
+// Whether the class has a vtable: a virtual method of its own or of a base.
+// The budget bounds the classes visited, however the bases of a hostile
+// file branch.
+int Cdwarf::is_dynamic(dwarf_nodeT *classP, int *budgetP) {
+  if (--*budgetP < 0) return 0;
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag == DW_TAG_subprogram && is_virtual(childP)) return 1;
+    dwarf_nodeT *baseP = childP->tag == DW_TAG_inheritance ? base_class(childP) : NULL;
+    if (baseP && is_dynamic(baseP, budgetP)) return 1;
+  }
+  return 0;
+}
+
+dwarf_nodeT *Cdwarf::base_class(dwarf_nodeT *inheritanceP) {
+  dwarf_attrT *typeP = first_attribute(inheritanceP, DW_AT_type);
+  dwarf_nodeT *baseP = typeP ? find_node(get_uref(&typeP->value), NULL) : NULL;
+  if (baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)) return baseP;
+  return NULL;
+}
+
+// The first base that is not virtual and has a vtable: the class's vtable
+// begins with that base's, slot for slot.
+dwarf_nodeT *Cdwarf::primary_base(dwarf_nodeT *classP) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_inheritance || is_virtual(childP)) continue;
+    dwarf_nodeT *baseP = base_class(childP);
+    int budget = dwarf_max_hops;
+    if (baseP && is_dynamic(baseP, &budget)) return baseP;
+  }
+  return NULL;
+}
+
+// The linkage name of the class's own method at the slot, or null.
+char *Cdwarf::method_at(dwarf_nodeT *classP, unsigned entry) {
+  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subprogram) continue;
+    char *signatureP = recover_signature(childP);
+    if (!signatureP) continue;
+    int slot = recover_vtable_elem_location(childP);
+    if (slot != -1 && (unsigned)slot == entry) return signatureP;
+  }
+  return NULL;
+}
+
+// Along the chain of primary bases every vtable slot but the destructor's
+// two is named by the method that brought it in, so the destructor's first
+// slot is the lowest that no method of the chain names.
 int Cdwarf::destructor_slot(dwarf_nodeT *classP) {
   unsigned char named[max_inferred_slots] = {0};
-  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops) {
-    dwarf_nodeT *baseP = NULL;
+  for (int hops = 0; classP && hops < dwarf_max_hops; ++hops, classP = primary_base(classP)) {
     for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
-      if (childP->tag == DW_TAG_inheritance && !baseP) {
-        dwarf_attrT *typeP = first_attribute(childP, DW_AT_type);
-        baseP = typeP && !is_virtual(childP) ? find_node(get_uref(&typeP->value), NULL) : NULL;
-      }
       if (childP->tag != DW_TAG_subprogram) continue;
       int slot = recover_vtable_elem_location(childP);
       if (slot >= 0 && slot < max_inferred_slots) named[slot] = 1;
     }
-    classP = baseP && (baseP->tag == DW_TAG_class_type || baseP->tag == DW_TAG_structure_type)
-                 ? baseP
-                 : NULL;
   }
   for (int slot = 0; slot + 1 < max_inferred_slots; ++slot)
     if (!named[slot]) return slot;
@@ -1616,12 +1676,11 @@ char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
   dwarf_nodeT *classP = find_class(locationP->typeinfo, &levels);
   if (!classP || levels != 1 || !recover_name(classP, NULL)) return NULL;
   unsigned entry = offset / m_header.address_size;
-  for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
-    if (childP->tag != DW_TAG_subprogram) continue;
-    char *signatureP = recover_signature(childP);
-    if (!signatureP) continue;
-    int slot = recover_vtable_elem_location(childP);
-    if (slot != -1 && (unsigned)slot == entry) return signatureP;
+  // A slot that the class does not declare again holds what its primary base has there.
+  dwarf_nodeT *scopeP = classP;
+  for (int hops = 0; scopeP && hops < dwarf_max_hops; ++hops, scopeP = primary_base(scopeP)) {
+    char *signatureP = method_at(scopeP, entry);
+    if (signatureP) return signatureP;
   }
   dwarf_nodeT *destructorP = find_destructor(classP);
   int slot = destructorP ? destructor_slot(classP) : -1;

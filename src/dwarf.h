@@ -434,11 +434,15 @@ class Cdwarf {
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
   dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
                                  char **namespacePP, dwarf_nodeT **holderPP = NULL);
-  const char *after_scopes(urefT offset, const char *plainP);
+  const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
-  int matches_plain_name(dwarf_nodeT *nodeP, const char *plainP);
+  int matches_plain_name(dwarf_nodeT *nodeP, const char *plainP, int has_linkage);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
+  int is_dynamic(dwarf_nodeT *classP, int *budgetP);
+  dwarf_nodeT *base_class(dwarf_nodeT *inheritanceP);
+  dwarf_nodeT *primary_base(dwarf_nodeT *classP);
+  char *method_at(dwarf_nodeT *classP, unsigned entry);
   int destructor_slot(dwarf_nodeT *classP);
   char *destructor_name(const char *signatureP, char variant);
 };

@@ -32,6 +32,7 @@ check asm/library.cpp
 check asm/m32.c -m32
 check asm/shapes.cpp -m32
 check dwarf/cpp_virtual.cpp
+check dwarf/cpp_scopes.cpp
 
 # Declarations with visibility write directives after the strings, and a
 # UTF-8 name is written in octal escapes: the DWARF still loads, decoded.

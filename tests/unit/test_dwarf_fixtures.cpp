@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 
 const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
                                  "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
-                                 "key_bare"};
+                                 "key_bare",     "cpp_scopes",   "m32_virtual"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -121,7 +122,7 @@ struct Creadelf {
   // unnamed namespace as "{anonymous}", for entries without a linkage name.
   std::string qualified(int die) const {
     for (int hops = 0; die >= 0 && hops < 8 && text(die, "name").empty(); ++hops)
-      die = reference(die, "specification");
+      die = attribute(die, "specification") ? reference(die, "specification") : reference(die, "abstract_origin");
     if (die < 0) return "";
     std::string name = text(die, "name");
     for (int scope = m_dies[die].parent; scope > 0; scope = m_dies[scope].parent) {
@@ -352,19 +353,27 @@ int operand_lineno(const Cpass1_standin &standin, const std::string &function, c
 
 // The class's own methods with a slot, by readelf; its virtual destructor,
 // declared by its unified D4 name, stands in the vtable as D1 and D0.
-std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie) {
+std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDie, bool destructor = true) {
   std::map<std::string, bool> methods;
   for (int child : readelf.m_dies[classDie].children) {
     if (readelf.m_dies[child].tag != "subprogram") continue;
     std::string linkage = readelf.linkage(child);
     if (readelf.attribute(child, "vtable_elem_location")) methods[linkage] = true;
     size_t lth = linkage.size();
-    if (readelf.attribute(child, "virtuality") && lth > 4 && linkage.compare(lth - 4, 4, "D4Ev") == 0) {
+    if (destructor && readelf.attribute(child, "virtuality") && lth > 4 &&
+        linkage.compare(lth - 4, 4, "D4Ev") == 0) {
       methods[linkage.substr(0, lth - 3) + "1Ev"] = true;
       methods[linkage.substr(0, lth - 3) + "0Ev"] = true;
     }
   }
   return methods;
+}
+
+// The class of the first inheritance entry, by readelf, or -1.
+int first_base(const Creadelf &readelf, int classDie) {
+  for (int child : readelf.m_dies[classDie].children)
+    if (readelf.m_dies[child].tag == "inheritance") return readelf.reference(child, "type");
+  return -1;
 }
 
 // A parameter's record in a function, asked at its first use.
@@ -390,6 +399,8 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
       {"cpp_virtual", "_ZN12_GLOBAL__N_117through_referenceERN3zoo4BirdEi", "bird", "_ZTVN3zoo4BirdE"},
       {"cpp_virtual", "_ZN12_GLOBAL__N_114through_rvalueEON3zoo6AnimalE", "animal", "_ZTVN3zoo6AnimalE"},
       {"cpp_virtual", "_Z7releasePN3zoo6AnimalE", "animalP", "_ZTVN3zoo6AnimalE"},
+      {"m32_virtual", "_ZN12_GLOBAL__N_117through_referenceERN3zoo4BirdEi", "bird", "_ZTVN3zoo4BirdE"},
+      {"m32_virtual", "_Z7releasePN3zoo6AnimalE", "animalP", "_ZTVN3zoo6AnimalE"},
   };
   for (const vtable_caseT &c : cases) {
     loadedT loaded;
@@ -403,6 +414,9 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
     while (loaded.readelf.m_dies[die].tag != "class_type" && loaded.readelf.m_dies[die].tag != "structure_type")
       die = loaded.readelf.reference(die, "type");
     std::map<std::string, bool> methods = slotted_methods(loaded.readelf, die);
+    // Slots that the class does not declare again hold its first base's.
+    for (int base = first_base(loaded.readelf, die); base >= 0; base = first_base(loaded.readelf, base))
+      for (auto &method : slotted_methods(loaded.readelf, base, false)) methods.insert(method);
     std::vector<std::string> entries = vtable_entries(loaded.standin, c.vtableP);
     ASSERT_GE(entries.size(), 4u) << c.vtableP;
     int found = 0;
@@ -420,6 +434,54 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
     }
     EXPECT_GE(found, 2) << c.vtableP;
   }
+}
+
+// The name by which DWARF declares a destructor variant (D4), or the name.
+std::string unified(const std::string &linkage) {
+  size_t lth = linkage.size();
+  if (lth > 4 && linkage.compare(lth - 4, 4, "D1Ev") && linkage.compare(lth - 4, 4, "D0Ev")) return linkage;
+  return lth > 4 ? linkage.substr(0, lth - 3) + "4Ev" : linkage;
+}
+
+// Every function entry of every vtable that a fixture emits, asked through
+// a pointer to its class: the answer is the entry itself, destructors and
+// inherited methods included, wherever DWARF carries the entry's name.
+TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
+  int asked = 0, named = 0;
+  for (const char *stemP : fixtures) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    const Creadelf &readelf = loaded.readelf;
+    std::set<std::string> linkages;
+    for (size_t i = 0; i < readelf.m_dies.size(); ++i) linkages.insert(readelf.text((int)i, "MIPS_linkage_name"));
+    for (const labelT &label : loaded.standin.m_labels) {
+      if (!label.labelP || strncmp(label.labelP, "_ZTV", 4) != 0) continue;
+      std::string vtable(label.labelP, (size_t)label.label_lth);
+      // "vtable for " and the class as the demangler writes it.
+      std::string name = without_parameters(vtable).substr(11);
+      int pointer = -1;
+      for (size_t i = 0; i < readelf.m_dies.size() && pointer < 0; ++i) {
+        int target = readelf.m_dies[i].tag == "pointer_type" ? readelf.reference((int)i, "type") : -1;
+        if (target >= 0 && !readelf.attribute(target, "declaration") && readelf.qualified(target) == name)
+          pointer = (int)i;
+      }
+      ASSERT_GE(pointer, 0) << stemP << ": no pointer to " << name;
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset};
+      std::vector<std::string> entries = vtable_entries(loaded.standin, vtable);
+      // The primary vtable ends where a secondary one's offset or typeinfo begins.
+      for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&
+                         entries[k].compare(0, 4, "_ZTI") != 0;
+           ++k, ++asked) {
+        const char *answerP = g_dwarf.resolve_vfunction(&location, (unsigned)(k * g_dwarf.m_header.address_size));
+        // What has internal linkage has no linkage name in DWARF to answer with.
+        std::string expected = linkages.count(unified(entries[k])) ? entries[k] : "(none)";
+        EXPECT_STREQ(answerP ? answerP : "(none)", expected.c_str()) << stemP << " " << vtable << " slot " << k;
+        named += expected != "(none)";
+      }
+    }
+  }
+  EXPECT_GE(named, 30);
+  EXPECT_GT(asked, named);
 }
 
 // A unit that does not define a class's key function writes no vtable for

@@ -25,7 +25,7 @@ std::string code_with_labels(const std::map<int, std::string> &labels) {
 
 struct Cquery_test : ::testing::Test {
   Cpass1_standin m_standin;
-  alignas(16) char m_keys[8][16];
+  alignas(16) char m_keys[32][16];
 
   void load(Cdwarf_builder &builder, const std::string &code = "") {
     m_standin.set_text(builder.text(code));
@@ -215,6 +215,21 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   b.ref(aP, DW_AT_specification, aDeclarationP);
   b.block(aP, DW_AT_frame_base, {DW_OP_reg6});
   b.fbreg(b.string(b.add(aP, DW_TAG_formal_parameter), DW_AT_name, "in_a"), -20);
+  // Members match through their class only when they have no linkage name.
+  int hiddenP = b.string(b.add(anonymousP, DW_TAG_structure_type), DW_AT_name, "Hidden");
+  int plusDeclarationP = b.string(b.add(hiddenP, DW_TAG_subprogram), DW_AT_name, "plus");
+  b.data(plusDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  int classP = b.string(b.add(nsP, DW_TAG_class_type), DW_AT_name, "C");
+  int methodDeclarationP = b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m");
+  b.strp(methodDeclarationP, DW_AT_signature, "_ZN2ns1C1mEi");
+  b.data(methodDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
+  for (int declarationP : {plusDeclarationP, methodDeclarationP}) {
+    int definitionP = b.add(0, DW_TAG_subprogram);
+    b.ref(definitionP, DW_AT_specification, declarationP);
+    b.block(definitionP, DW_AT_frame_base, {DW_OP_reg6});
+    b.fbreg(b.string(b.add(definitionP, DW_TAG_formal_parameter), DW_AT_name,
+                     declarationP == plusDeclarationP ? "in_plus" : "in_m_int"), -20);
+  }
   int hDeclarationP = b.add(nsP, DW_TAG_subprogram);
   b.string(hDeclarationP, DW_AT_name, "h");
   b.data(hDeclarationP, DW_AT_declaration, DW_FORM_flag, 1);
@@ -231,6 +246,11 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   const caseT cases[] = {
       {"_ZN2ns1gEi", "ns::g(int)", "in_g"},
       {"_ZN2ns1hEi", "ns::h(int)", "in_h"},
+      {"_ZN2ns1gEPFviE", "ns::g(void (*)(std::size_t))", "in_g"},
+      // Entities local to g (a lambda's call operator, a local class's
+      // method) are not g.
+      {"_ZZN2ns1gEiENKUliE_clEi", "ns::g(int)::{lambda(int)#1}::operator()(int) const", "(none)"},
+      {"_ZZN2ns1gEiEN5Local4bumpEi", "ns::g(int)::Local::bump(int)", "(none)"},
       {"_ZN3nsx1gEi", "nsx::g(int)", "(none)"},
       {"_Z1gi", "g(int)", "(none)"},
       {"_ZN2ns5inner1kEi", "ns::inner::k(int)", "in_k"},
@@ -240,6 +260,10 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
       {"_Z1av", "a()", "(none)"},
       {"_ZN12_GLOBAL__N_12ns1mEv", "(anonymous namespace)::ns::m()", "in_m"},
       {"_ZN2ns1mEv", "ns::m()", "(none)"},
+      {"_ZN12_GLOBAL__N_16Hidden4plusEi", "(anonymous namespace)::Hidden::plus(int)", "in_plus"},
+      {"_ZN12_GLOBAL__N_16Hidden4plusEi", "Hidden::plus(int)", "(none)"},
+      {"_ZN2ns1C1mEi", "ns::C::m(int)", "in_m_int"},
+      {"_ZN2ns1C1mEd", "ns::C::m(double)", "(none)"},
   };
   int n = 0;
   for (const caseT &c : cases)
@@ -426,8 +450,9 @@ void add_method(Cdwarf_builder &b, int classP, const char *nameP, const char *li
 
 // GCC 12 declares a virtual destructor by its unified D4 name, virtual and
 // without a slot; the vtable holds D1 and D0 in the two slots that no method
-// of the chain of first bases names.
-TEST_F(Cquery_test, VirtualDestructorSlots) {
+// of the chain of primary bases names. A slot that a class does not declare
+// again holds its primary base's method.
+TEST_F(Cquery_test, DestructorsAndInheritedSlots) {
   Cdwarf_builder b;
   int baseP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Base");
   add_method(b, baseP, "f", "_ZN4Base1fEv", 0);
@@ -444,11 +469,20 @@ TEST_F(Cquery_test, VirtualDestructorSlots) {
   add_method(b, plainP, "k", "_ZN5Plain1kEv", 2);
   int fakeP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Fake");
   add_method(b, fakeP, "fooD4", "_ZN4Fake5fooD4Ev", -1);
+  // The primary base is the first one that is not virtual and has a vtable.
+  int emptyP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Empty");
+  int secondP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Second");
+  b.ref(b.add(secondP, DW_TAG_inheritance), DW_AT_type, emptyP);
+  b.ref(b.add(secondP, DW_TAG_inheritance), DW_AT_type, baseP);
+  int virtualP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Virtual");
+  int inheritanceP = b.add(virtualP, DW_TAG_inheritance);
+  b.ref(inheritanceP, DW_AT_type, baseP);
+  b.data(inheritanceP, DW_AT_virtuality, DW_FORM_data1, 1);
   int useP = b.add(0, DW_TAG_subprogram);
   b.string(useP, DW_AT_name, "use");
   b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
   int offset = -8;
-  for (int classP : {baseP, derivedP, plainP, fakeP}) {
+  for (int classP : {baseP, derivedP, plainP, fakeP, secondP, virtualP}) {
     int variableP = b.add(useP, DW_TAG_variable);
     b.ref(variableP, DW_AT_type, b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, classP));
     b.fbreg(variableP, offset);
@@ -462,10 +496,11 @@ TEST_F(Cquery_test, VirtualDestructorSlots) {
   };
   const caseT cases[] = {
       {-8, 0, "_ZN4Base1fEv"},     {-8, 8, "_ZN4BaseD1Ev"},     {-8, 16, "_ZN4BaseD0Ev"},
-      {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, NULL},
+      {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, "_ZN4Base1fEv"},
       {-16, 8, "_ZN7DerivedD1Ev"}, {-16, 16, "_ZN7DerivedD0Ev"}, {-16, 24, "_ZN7Derived1gEi"},
       {-16, 32, "_ZN7Derived1hEv"}, {-24, 0, NULL},              {-24, 8, NULL},
-      {-32, 0, NULL},              {-32, 8, NULL},
+      {-32, 0, NULL},              {-32, 8, NULL},              {-40, 0, "_ZN4Base1fEv"},
+      {-40, 24, "_ZN4Base1gEi"},   {-48, 0, NULL},
   };
   for (const caseT &c : cases) {
     locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
