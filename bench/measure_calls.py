@@ -133,21 +133,34 @@ def method_at(table, cls, token, dwarf):
 
 def class_of(name, caller, classes):
     """The qualified class of a polymorphic call's type. GCC names a class
-    template's instance by its bare name ("Walker"): take the instance that
-    the caller is a member of, or the only one of that name."""
+    by its bare name ("Walker" for re2::Regexp::Walker<int>, "Shape" for
+    geo::Shape): take the one of that name that the caller's mangled name
+    holds (as its class or a parameter type), or the only one."""
     if name in classes:
         return name
     candidates = [c for c in classes
                   if re.split(r'::(?![^<]*>)', c)[-1].split("<")[0] == name]
     if len(candidates) == 1:
         return candidates[0]
+    held = []
     for c in candidates:
         inner = classes[c][4:]
         if inner.startswith("N") and inner.endswith("E"):
             inner = inner[1:-1]
         if re.match(r'_ZNK?' + re.escape(inner), caller):
             return c
-    return name
+        if inner in caller or re.search(r'(?<![\w:])' + re.escape(c) + r'(?![\w<])', demangled(caller)):
+            held.append(c)
+    return held[0] if len(held) == 1 else name
+
+
+DEMANGLED = {}
+
+
+def demangled(name):
+    if name not in DEMANGLED:
+        DEMANGLED[name] = subprocess.run(["c++filt", name], capture_output=True, text=True).stdout.strip()
+    return DEMANGLED[name]
 
 
 def oracle_pairs(run):
