@@ -54,6 +54,10 @@ mc=$(printf '%s\n' "${c[@]}" | median)
 mr=$(printf '%s\n' "${r[@]}" | median)
 echo "median: qel $mq s, compiles $mc s, reading $mr s"
 echo "ratio qel/compiles $(echo "scale=4; $mq / $mc" | bc)   reading/compiles $(echo "scale=4; 100 * $mr / $mc" | bc)%"
+# The machine is shared; the ratio of each round's neighbours is steadier.
+pr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; ${q[i]} / ${c[i]}" | bc; done | median)
+rr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; 100 * ${r[i]} / ${c[i]}" | bc; done | median)
+echo "median of the rounds' ratios: qel/compiles $pr   reading/compiles $rr%"
 
 # Cost per function of reading alone, from 1x to 64x input.
 cd "$work"

@@ -28,7 +28,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_lib as ml  # noqa: E402
 from measure_calls import Run  # noqa: E402
 
-FBREG = re.compile(r'DW_OP_fbreg: (-?\d+)')
+# Only a location that is the frame slot itself; "DW_OP_fbreg: N; DW_OP_deref"
+# (a returned object, a class parameter passed by invisible reference) keeps
+# the variable's address in the slot, and is not measured.
+FBREG = re.compile(r'\(DW_OP_fbreg: (-?\d+)\)$')
 REF = re.compile(r'<0x([0-9a-f]+)>')
 FRAME_OPERAND = re.compile(r'(?<![\w)])(-?\d+)\(%[re]bp\)')
 PREFIXES = ("rep", "repe", "repz", "repne", "repnz", "lock", "notrack", "data16", "addr32", "bnd")
@@ -140,9 +143,11 @@ def operands(text):
     return [p for p in parts if p]
 
 
-def uses(body, slots, frame_shift):
-    """(variable, P or L) -> updated? for the frame operands of one body."""
-    found, locs = {}, 0
+def uses(body, slots, frame_shift, interior=None):
+    """(variable, P or L) -> updated? for the frame operands of one body;
+    interior, when given, gets the owners met only inside (not at the first
+    byte of) their slot."""
+    found, locs, at_start = {}, 0, set()
     for line in body:
         if line.startswith(".loc"):
             locs += 1
@@ -172,6 +177,10 @@ def uses(body, slots, frame_shift):
                 continue
             key = tuple(sorted(owners))
             found[key] = found.get(key, False) or written
+            if any(start == slot for start, _, _, _ in slots):
+                at_start.add(key)
+    if interior is not None:
+        interior.update(k for k in found if k not in at_start)
     return found
 
 
@@ -181,6 +190,7 @@ def main(argv):
     from measure_refs import Bodies
     bodies = Bodies(run)
     expected, expected_updates, ambiguous, clones = set(), set(), [], 0
+    interior = set()
     for v in run.vectors:
         m32 = "-m32" in v["words"]
         with tempfile.TemporaryDirectory() as work:
@@ -199,12 +209,17 @@ def main(argv):
                 # namespace by its plain name only
                 candidates = [f for f in unit_bodies if f not in unit.public and
                               "%d%s" % (len(name.encode()), name) in f]
+                # not the lambdas and local classes inside it (_ZZ...)
+                candidates = [f for f in candidates if not f.startswith("_ZZ")] or candidates
                 if len(candidates) != 1:
                     continue
                 name = candidates[0]
                 body = unit_bodies[name]
             key = run.oracle_key(unit, name)
-            for owners, written in uses(body, slots, 8 if m32 else 16).items():
+            inside = set()
+            for owners, written in uses(body, slots, 8 if m32 else 16, inside).items():
+                if owners in inside and len(owners) == 1:
+                    interior.add((key, owners[0][0], owners[0][1]))
                 if len(owners) > 1:
                     ambiguous.append((key, owners, written))
                     continue
@@ -233,6 +248,10 @@ def main(argv):
     print("-- parameters and locals of %s: %d units (%d bodies DWARF does not name, %d shared slots)" % (
         name, len(run.vectors), clones, len(ambiguous)))
     missing, extra = ml.report("frame uses (function, variable)", expected, found, sys.stdout)
+    local_entity = {p for p in missing if p[0].rpartition(":")[2].startswith("_ZZ")}
+    print("  missing in functions local to a function (lambdas, local classes' methods): %d" % len(local_entity))
+    print("  missing pairs whose operands all lie inside the variable, not at its first byte: %d" % (
+        len((set(missing) - local_entity) & interior)))
     missing_u, extra_u = ml.report("update marks", expected_updates, found_updates, sys.stdout)
     with open(os.path.join(out, "frames-diff.txt"), "w") as handle:
         for title, pairs in (("missing", missing), ("extra", extra),
