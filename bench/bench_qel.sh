@@ -8,6 +8,7 @@
 #   qel/compiles          the whole run (target <= 1.05)
 #   reading/compiles      QEL_COMPILE=no over the .s files that the first run
 #                         kept (QEL_UNLINK=no), against the compiles (<= 5%)
+# A run under perf splits the samples between qel and the compilers.
 # Then the cost per function of reading alone, from 1x to 64x input: one
 # generated source of 1x, 4x, 16x and 64x 150 functions (gen_functions.py).
 set -euo pipefail
@@ -58,6 +59,16 @@ echo "ratio qel/compiles $(echo "scale=4; $mq / $mc" | bc)   reading/compiles $(
 pr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; ${q[i]} / ${c[i]}" | bc; done | median)
 rr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; 100 * ${r[i]} / ${c[i]}" | bc; done | median)
 echo "median of the rounds' ratios: qel/compiles $pr   reading/compiles $rr%"
+
+# One more run under perf, when it is there: the share of qel's own process
+# among all samples, against that of the compiler's processes, is the
+# steadiest view of the ratio on a shared machine.
+if command -v perf > /dev/null; then
+  perf record -q -F 999 -o "$work/perf.data" -- "$qel" < "$tree/commands.qel" > /dev/null 2>&1 || true
+  perf report -i "$work/perf.data" --sort comm --stdio 2> /dev/null |
+    awk -v name="$(basename "$qel" | cut -c1-15)" '/^ +[0-9.]+%/ { v = $1 + 0; if ($2 == name) own += v; else other += v }
+      END { if (other) printf "perf split: qel itself %.2f%%, compiler processes %.2f%%: ratio %.4f\n", own, other, 1 + own / other }'
+fi
 
 # Cost per function of reading alone, from 1x to 64x input.
 cd "$work"
