@@ -1,15 +1,14 @@
 // Aliases of the run and their end-of-run fold onto their targets.
 #include "alias.h"
+#include "edge.h"
+#include "function.h"
+#include "variable.h"
 
 #include <string.h>
 
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include "edge.h"
-#include "function.h"
-#include "variable.h"
 
 // The keys view the owned copies of the names, so that a look-up by a view
 // into a file buffer makes no copy.
@@ -30,8 +29,9 @@ Centity *alias_target(std::string_view name) {
 }
 
 // The target that a parentless member of an alias's name is folded onto.
+// What was gathered before a reset stays as it was.
 static Centity *fold_target(Cclassmember *memberP) {
-  if (memberP->m_parentP) return nullptr;
+  if (memberP->m_parentP || (memberP->m_flags & FLAG_stale)) return nullptr;
   Centity *targetP = alias_target(memberP->m_nameP);
   if (!targetP || targetP == memberP || targetP->type() != memberP->type()) return nullptr;
   return targetP;
@@ -69,6 +69,7 @@ static void fold_edges(const std::unordered_map<Centity *, Centity *> &folded) {
 static void fold_addresses(const std::unordered_map<Centity *, Centity *> &folded) {
   for (Cvariable *headP : Cvariable::g_addr_hash)
     for (Cvariable *addressP = headP; addressP; addressP = addressP->m_hashP) {
+      if (addressP->m_flags & FLAG_stale) continue;
       Centity *targetP = nullptr;
       if (addressP->m_parentP) {
         auto found = folded.find(addressP->m_parentP);

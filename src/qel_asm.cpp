@@ -205,8 +205,7 @@ static const debug_nameT debug_names[] = {
 debug_sectionE debug_section(const char *nameP) {
   for (const debug_nameT &entry : debug_names) {
     size_t lth = strlen(entry.nameP);
-    if (strncmp(nameP, entry.nameP, lth) == 0 && (nameP[lth] == '\n' || nameP[lth] == ','))
-      return entry.section;
+    if (strncmp(nameP, entry.nameP, lth) == 0 && (nameP[lth] == '\n' || nameP[lth] == ',')) return entry.section;
   }
   return DEBUG_none;
 }
@@ -219,6 +218,17 @@ enum walk_stateE {
   WALK_first = 3,
   WALK_rest = 4,
 };
+
+// The characters that end the rest of a statement or open quoted text.
+struct rest_stopsT {
+  bool stopsA[256] = {};
+  rest_stopsT() {
+    for (unsigned char c : {'\0', '\n', ';', '"', '\''}) stopsA[c] = true;
+  }
+  bool operator[](unsigned char c) const { return stopsA[c]; }
+};
+
+static const rest_stopsT rest_stops;
 
 void Casm_walk::walk() {
   char *P = g_file_memoryP;
@@ -273,7 +283,9 @@ void Casm_walk::walk() {
           g_startP = ++P;
           state = WALK_start;
         } else {
-          ++P;
+          // The rest of a statement is most of the text: pass over it at once.
+          while (!rest_stops[(unsigned char)*++P]) {
+          }
         }
         break;
     }
@@ -331,12 +343,12 @@ class Cpass1 : public Casm_walk {
 };
 
 const Cdirectives<Cpass1>::rowT directive_rows[] = {
-    {"comm ", &Cpass1::directive_comm},     {"size ", &Cpass1::directive_size},
+    {"comm ", &Cpass1::directive_comm},       {"size ", &Cpass1::directive_size},
     {"section ", &Cpass1::directive_section}, {"string ", &Cpass1::directive_string},
-    {"globl ", &Cpass1::directive_globl},   {"weak ", &Cpass1::directive_weak},
+    {"globl ", &Cpass1::directive_globl},     {"weak ", &Cpass1::directive_weak},
     {"weakref ", &Cpass1::directive_weakref}, {"local ", &Cpass1::directive_local},
-    {"type ", &Cpass1::directive_type},     {"file ", &Cpass1::directive_file},
-    {"loc ", &Cpass1::directive_loc},       {"set ", &Cpass1::directive_set},
+    {"type ", &Cpass1::directive_type},       {"file ", &Cpass1::directive_file},
+    {"loc ", &Cpass1::directive_loc},         {"set ", &Cpass1::directive_set},
 };
 
 const Cdirectives<Cpass1> directives(directive_rows);
@@ -510,8 +522,15 @@ void Cpass1::directive_type(char *P) {
   P = skip_blanks(P + 1);
   int object = starts_with(P, "@object") || starts_with(P, "@gnu_unique_object");
   int function = starts_with(P, "@function");
-  if ((!object || g_show_variables == No_variables) && !function) return;
   std::string_view name(nameP, (size_t)(endP - nameP));
+  // Position-independent code reaches a typeinfo or the personality routine
+  // through GCC's cell DW.ref.NAME, which stands for NAME.
+  static const std::string_view cell = "DW.ref.";
+  if (object && name.size() > cell.size() && name.substr(0, cell.size()) == cell) {
+    m_contextP->m_aliases[name] = {std::string(name.substr(cell.size())), false};
+    return;
+  }
+  if ((!object || g_show_variables == No_variables) && !function) return;
   if (function && (m_functionP = cold_part_of(*m_contextP, name))) return;
   char saved = *endP;
   *endP = 0;
@@ -545,8 +564,7 @@ void Cpass1::define_alias(char *P, bool weakref) {
   // ".set .LANCHOR0,. + 0" and other expressions name no target.
   if (*P != '\n' && *P != ';') return;
   bool global = binding(nameP, endP) != FLAG_static && !weakref;
-  m_contextP->m_aliases[std::string_view(nameP, (size_t)(endP - nameP))] = {std::string(targetP, target_endP),
-                                                                             global};
+  m_contextP->m_aliases[std::string_view(nameP, (size_t)(endP - nameP))] = {std::string(targetP, target_endP), global};
 }
 
 void Cpass1::directive_set(char *P) { define_alias(P, false); }
@@ -568,8 +586,7 @@ static bool unquote_name(const char *P, const char *endP, std::string *nameP) {
       continue;
     }
     int byte = 0;
-    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits)
-      byte = byte * 8 + (*P++ - '0');
+    for (int digits = 0; digits < 3 && P < endP && *P >= '0' && *P <= '7'; ++digits) byte = byte * 8 + (*P++ - '0');
     if (byte == 0 || byte > 0xff) return false;
     nameP->push_back((char)byte);
   }

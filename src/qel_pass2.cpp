@@ -5,18 +5,18 @@
 // statement numbers are those of pass 1 and of the label table, reads what
 // pass 1 learnt of the file from the file context, and traces every
 // statement on standard error.
-#include <stdio.h>
-#include <string.h>
-
+#include "qel_asm.h"
 #include "dwarf.h"
 #include "edge.h"
 #include "file.h"
 #include "function.h"
 #include "qel.h"
-#include "qel_asm.h"
 #include "source.h"
 #include "util.h"
 #include "variable.h"
+
+#include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -72,8 +72,9 @@ const instructionT instruction_rows[] = {
     {"cb", RESET_A},                      // cbw, cbtw
     {"cd", RESET_A | RESET_D},            // cdq, cdqe
     {"cw", RESET_A | RESET_D},            // cwd, cwtl, cwtd
-    {"clt", RESET_A | RESET_D},           // cltq, cltd as GCC writes them
-    {"cqt", RESET_A | RESET_D},           // cqto
+    {"cltd", RESET_A | RESET_D},          // cltd and cqto, as GCC writes cdq
+    {"cqto", RESET_A | RESET_D},          // and cqo
+    {"cltq", RESET_A},                    // cltq
     {"cmpx", DEFAULTS},                   // cmpxchg
     {"cmp", SECOND_READ},                 // cmp, cmps
     {"da", RESET_A},                      // daa, das
@@ -216,6 +217,14 @@ int tracked_indirect(const char *P) {
   return reg >= 0 && P[1 + lth] == ')' ? reg : -1;
 }
 
+// Past a displacement that position-independent code writes before its
+// symbol (16+_ZTV3Foo(%rip)).
+char *skip_displacement(char *P) {
+  char *Q = P;
+  while (*Q >= '0' && *Q <= '9') ++Q;
+  return Q != P && *Q == '+' ? Q + 1 : P;
+}
+
 // The first ',' outside parentheses in the statement; null when none.
 char *second_operand(char *P) {
   int depth = 0;
@@ -347,9 +356,9 @@ void Cpass2::directive_loc(char *P) {
   int number;
   P = read_number(skip_blanks(P), &number);
   if (!P) return;
-  Cfile *fileP = m_contextP->file(number);
-  if (!fileP) return;
-  m_fileP = fileP;
+  // An unknown file leaves the uses that follow without a position.
+  m_fileP = m_contextP->file(number);
+  if (!m_fileP) return;
   int line = 0;
   read_number(skip_blanks(P), &line);
   m_lno = line;
@@ -389,6 +398,8 @@ void Cpass2::directive_type(char *P) {
   if (*P != ',') return;
   P = skip_blanks(P + 1);
   std::string_view name(nameP, (size_t)(endP - nameP));
+  // The data of an alias (GCC's DW.ref cells) are no facts.
+  if (m_contextP->m_aliases.count(name)) return;
   if (starts_with(P, "@function")) {
     reset(every_register);
     Cfunction *functionP = cold_part_of(*m_contextP, name);
@@ -539,6 +550,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
     if (!localP && !endP) return locationP;
     variableP = localP ? Cvariable::locate(localP, request, m_sourceP, m_functionP) : variable_named(P, endP, request);
   } else {
+    nameP = skip_displacement(nameP);
     char *endP = end_symbol_name(nameP);
     if (!endP) return NULL;
     if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;

@@ -65,7 +65,8 @@ with open(asm_path, encoding="utf-8", errors="replace") as asm:
 alias_target = dict(aliases)
 
 # ---- nm: the class code that each binding implies ----
-function_codes = {"T": {"GF", "VF"}, "t": {"LF"}, "W": {"GF", "VF"}}
+# A vtable entry makes its function VF, whatever its binding.
+function_codes = {"T": {"GF", "VF"}, "t": {"LF", "VF"}, "W": {"GF", "VF"}}
 
 
 def variable_codes(letter, name):

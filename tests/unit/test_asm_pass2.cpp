@@ -4,17 +4,6 @@
 // function statics, bookkeeping labels, thread-locals, lea and the GOT, cold
 // parts, tail calls, exception tables, spills). Every case runs in a fresh
 // fact model, so that names may repeat between cases.
-#include <fcntl.h>
-#include <stdio.h>
-#include <string.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "alias.h"
 #include "edge.h"
 #include "fact_test.h"
@@ -25,6 +14,17 @@
 #include "qel_tables.h"
 #include "source.h"
 #include "variable.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,8 +121,7 @@ int variables_named(const char *nameP) {
 // The text of one function f of a file that defines the variable x and the
 // function g.
 std::string in_function(const std::string &body) {
-  return " .globl x\n .type x, @object\nx:\n .long 0\n .globl g\n .type g, "
-         "@function\ng:\n ret\n .size g, .-g\n"
+  return " .globl x\n .type x, @object\nx:\n .long 0\n .globl g\n .type g, @function\ng:\n ret\n .size g, .-g\n"
          " .globl f\n .type f, @function\nf:\n" +
          body + " ret\n .size f, .-f\n";
 }
@@ -177,6 +176,8 @@ const operandCaseT operand_cases[] = {
     {"leaq x(%rip), %rax", "UVA f x"},
     {"leaq g(%rip), %rax", "CIF f g"},
     {"movq x@GOTPCREL(%rip), %rax", "UVA f x"},
+    {"leaq 16+x(%rip), %rax", "UVA f x"},
+    {"movl 8+x(%rip), %eax", "RGV f x"},
     {"movq g@GOTPCREL(%rip), %rax", "CIF f g"},
     // Thread-locals.
     {"movl %fs:x@tpoff, %eax", "RGV f x"},
@@ -213,18 +214,14 @@ TEST(AsmPass2, OperandsByInstruction) {
 FACT_TEST(AsmPass2, PrefixesAndCapitals) {
   start();
   std::string errors;
-  read_text(in_function(" rep stosq\n lock xaddl %eax, x(%rip)\n notrack jmp "
-                        "*.L13(,%rdi,8)\n JA .L5\n"),
-            &errors);
+  read_text(in_function(" rep stosq\n lock xaddl %eax, x(%rip)\n notrack jmp *.L13(,%rdi,8)\n JA .L5\n"), &errors);
   for (const char *nameP : {"stosq", "xaddl", "jmp", "scasb"}) EXPECT_EQ(variables_named(nameP), 0) << nameP;
   EXPECT_NE(errors.find(" JA .L5\n"), std::string::npos) << errors;
 }
 
 FACT_TEST(AsmPass2, OperandsOutsideFunctionsMakeNoRelations) {
   start();
-  read_text(
-      " .globl x\n .type x, @object\nx:\n .long 0\n movl x(%rip), %eax\n "
-      "call g\n");
+  read_text(" .globl x\n .type x, @object\nx:\n .long 0\n movl x(%rip), %eax\n call g\n");
   EXPECT_EQ(joined(relations()), "");
   EXPECT_EQ(variables_named("x"), 1);
 }
@@ -290,6 +287,16 @@ FACT_TEST(AsmPass2, CallsCountedAtTheirFirstPosition) {
   EXPECT_STREQ(edgeP->m_fileP->m_nameP, "/src/a.c");
 }
 
+// A .loc of an unknown file leaves the line as it was and no file.
+FACT_TEST(AsmPass2, UnknownFileOfALoc) {
+  start();
+  read_text(" .file 1 \"/src/a.c\"\n" + in_function(" .loc 1 5 3\n .loc 7 9 3\n call g\n"));
+  Cedge *edgeP = edge_between("f", "g");
+  ASSERT_NE(edgeP, nullptr);
+  EXPECT_EQ(edgeP->m_lineno, 5);
+  EXPECT_EQ(edgeP->m_fileP, nullptr);
+}
+
 FACT_TEST(AsmPass2, CallsOff) {
   start();
   g_no_function_calls = 1;
@@ -309,10 +316,8 @@ const vtableCaseT vtable_cases[] = {
     {"typeinfo", " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
     {"no typeinfo", " .quad 0\n .quad _ZN3Foo1fEv\n .quad _ZN3Foo1gEv\n", 0, 1},
     {"32-bit", " .long 0\n .long _ZTI3Foo\n .long _ZN3Foo1fEv\n .long _ZN3Foo1gEv\n", 0, 1},
-    {"ended by a section",
-     " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .section .data\n .quad "
-     "_ZN3Foo1gEv\n",
-     0, -1},
+    {"ended by a section", " .quad 0\n .quad _ZTI3Foo\n .quad _ZN3Foo1fEv\n .section .data\n .quad _ZN3Foo1gEv\n", 0,
+     -1},
 };
 
 TEST(AsmPass2, VtableNumbering) {
@@ -320,8 +325,7 @@ TEST(AsmPass2, VtableNumbering) {
     for (const vtableCaseT &c : vtable_cases) {
       auto body = [&] {
         start(variables);
-        read_text(std::string(" .weak _ZTV3Foo\n .section "
-                              ".data.rel.ro._ZTV3Foo,\"awG\",@progbits,_ZTV3Foo,comdat\n"
+        read_text(std::string(" .weak _ZTV3Foo\n .section .data.rel.ro._ZTV3Foo,\"awG\",@progbits,_ZTV3Foo,comdat\n"
                               " .type _ZTV3Foo, @object\n .size _ZTV3Foo, 32\n_ZTV3Foo:\n") +
                   c.textP);
         Cvariable *fP = address_variable("_ZN3Foo1fEv");
@@ -342,12 +346,9 @@ TEST(AsmPass2, VtableNumbering) {
 FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
   start();
   read_text(
-      " .type f, @function\nf:\n ret\n .section "
-      ".gcc_except_table,\"a\",@progbits\n .long _ZTIi\n"
+      " .type f, @function\nf:\n ret\n .section .gcc_except_table,\"a\",@progbits\n .long _ZTIi\n"
       " .text\n .size f, .-f\n .data\n .quad g\n .quad h\n");
-  read_text(
-      " .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size "
-      "f2, .-f2\n .quad h2\n");
+  read_text(" .type f2, @function\nf2:\n ret\n .long _ZTIi\n .quad g2\n .size f2, .-f2\n .quad h2\n");
   // The typeinfo is the function's use.
   EXPECT_NE(edge_between("f", "&_ZTIi"), nullptr);
   for (const char *nameP : {"g", "h", "g2", "h2"}) {
@@ -358,11 +359,23 @@ FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
   }
 }
 
+// Position-independent code names a catch clause's typeinfo through GCC's
+// cell DW.ref._ZTIi: the cell stands for the typeinfo and is no variable.
+FACT_TEST(AsmPass2, TypeinfoThroughItsCell) {
+  start();
+  read_text(
+      " .type f, @function\nf:\n ret\n .section .gcc_except_table,\"a\",@progbits\n .long DW.ref._ZTIi-.\n"
+      " .text\n .size f, .-f\n .hidden DW.ref._ZTIi\n .weak DW.ref._ZTIi\n"
+      " .section .data.rel.local.DW.ref._ZTIi,\"awG\",@progbits,DW.ref._ZTIi,comdat\n"
+      " .type DW.ref._ZTIi, @object\n .size DW.ref._ZTIi, 8\nDW.ref._ZTIi:\n .quad _ZTIi\n");
+  EXPECT_EQ(joined(relations()), "UVA f _ZTIi\n");
+  EXPECT_EQ(variables_named("DW.ref._ZTIi"), 0);
+}
+
 FACT_TEST(AsmPass2, DataEntries) {
   start();
   read_text(in_function("") +
-            " .globl table\n .data\n .type table, @object\ntable:\n .quad g\n "
-            ".quad x+8\n .quad .L5\n .quad 42\n"
+            " .globl table\n .data\n .type table, @object\ntable:\n .quad g\n .quad x+8\n .quad .L5\n .quad 42\n"
             " .type _ZTV3Bar, @object\n_ZTV3Bar:\n .quad _ZN3Bar1fEv\n");
   std::vector<std::string> lines = relations();
   EXPECT_TRUE(has(lines, "CIF table g")) << joined(lines);
@@ -380,8 +393,7 @@ FACT_TEST(AsmPass2, DebugSectionsAreNotRead) {
   start();
   read_text(in_function("") +
             " .section .debug_info,\"\",@progbits\n .quad x\n .long x@dtpoff, 0\n"
-            " .section .debug_str,\"MS\",@progbits,1\n .quad g\n .section .data\n "
-            ".quad g\n");
+            " .section .debug_str,\"MS\",@progbits,1\n .quad g\n .section .data\n .quad g\n");
   EXPECT_EQ(address_variable("x"), nullptr);
   EXPECT_NE(address_variable("g"), nullptr);
 }
@@ -412,21 +424,17 @@ FACT_TEST(AsmPass2, TraceOfEveryStatement) {
 FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
   start();
   Csource *sourceP = read_text(
-      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
-      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
       " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
-      " .globl f\n .type f, @function\nf:\n call _ZN1AC1Ev\n call "
-      "lone\n movq $_ZN1AC1Ev, %rax\n"
+      " .globl f\n .type f, @function\nf:\n call _ZN1AC1Ev\n call lone\n movq $_ZN1AC1Ev, %rax\n"
       " movl counter_alias(%rip), %eax\n ret\n .size f, .-f\n"
-      " .globl counter\n .type counter, @object\ncounter:\n .long "
-      "0\n .globl counter_alias\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n .globl counter_alias\n"
       " .set counter_alias,counter\n .weakref lone,other\n");
   EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
   EXPECT_EQ(variables_named("counter_alias"), 0);
   // Another file names the alias after its own file was read.
   read_text(
-      " .globl g\n .type g, @function\ng:\n call _ZN1AC1Ev\n ret\n .size "
-      "g, .-g\n"
+      " .globl g\n .type g, @function\ng:\n call _ZN1AC1Ev\n ret\n .size g, .-g\n"
       " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
   EXPECT_EQ(functions_named("_ZN1AC1Ev"), 0);
   std::vector<std::string> lines = relations();
@@ -442,19 +450,14 @@ FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
 FACT_TEST(AsmPass2, EarlyAliasesFoldOntoTheirTargets) {
   start();
   read_text(
-      " .globl g\n .type g, @function\ng:\n .file 1 \"/src/g.c\"\n .loc "
-      "1 3 1\n call _ZN1AC1Ev\n"
-      " call _ZN1AC1Ev\n movq $_ZN1AC1Ev, %rax\n movl "
-      "counter_alias(%rip), %eax\n ret\n .size g, .-g\n"
+      " .globl g\n .type g, @function\ng:\n .file 1 \"/src/g.c\"\n .loc 1 3 1\n call _ZN1AC1Ev\n"
+      " call _ZN1AC1Ev\n movq $_ZN1AC1Ev, %rax\n movl counter_alias(%rip), %eax\n ret\n .size g, .-g\n"
       " .data\n .type table, @object\ntable:\n .quad _ZN1AC1Ev\n");
   read_text(
-      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n "
-      "ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
+      " .globl _ZN1AC2Ev\n .type _ZN1AC2Ev, @function\n_ZN1AC2Ev:\n ret\n .size _ZN1AC2Ev, .-_ZN1AC2Ev\n"
       " .globl _ZN1AC1Ev\n .set _ZN1AC1Ev,_ZN1AC2Ev\n"
-      " .globl h\n .type h, @function\nh:\n call _ZN1AC2Ev\n ret\n .size "
-      "h, .-h\n"
-      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n "
-      ".globl counter_alias\n"
+      " .globl h\n .type h, @function\nh:\n call _ZN1AC2Ev\n ret\n .size h, .-h\n"
+      " .globl counter\n .type counter, @object\ncounter:\n .long 0\n .globl counter_alias\n"
       " .set counter_alias,counter\n");
   std::vector<std::string> lines = relations();
   std::vector<std::string> expected = {"CGF g _ZN1AC2Ev", "CGF h _ZN1AC2Ev", "CIF g _ZN1AC2Ev", "CIF table _ZN1AC2Ev",
@@ -474,36 +477,26 @@ FACT_TEST(AsmPass2, EarlyAliasesFoldOntoTheirTargets) {
 FACT_TEST(AsmPass2, UsesReachPassOnesVariables) {
   start();
   read_text(
-      " .type f, @function\nf:\n movl n.0(%rip), %eax\n movl %eax, "
-      "calls.2(%rip)\n"
-      " movl _ZZ4mainE1m(%rip), %eax\n movl _ZZ6sharedvE1s(%rip), %eax\n "
-      "ret\n .size f, .-f\n"
-      " .weak _ZZ6sharedvE1s\n .type _ZZ6sharedvE1s, "
-      "@gnu_unique_object\n_ZZ6sharedvE1s:\n .quad f\n"
-      " .local _ZZ4mainE1m\n .comm _ZZ4mainE1m,4,4\n .globl main\n .type "
-      "main, @function\nmain:\n ret\n"
-      " .size main, .-main\n .local n.0\n .comm n.0,4,4\n .local "
-      "calls.2\n .comm calls.2,4,4\n");
+      " .type f, @function\nf:\n movl n.0(%rip), %eax\n movl %eax, calls.2(%rip)\n"
+      " movl _ZZ4mainE1m(%rip), %eax\n movl _ZZ6sharedvE1s(%rip), %eax\n ret\n .size f, .-f\n"
+      " .weak _ZZ6sharedvE1s\n .type _ZZ6sharedvE1s, @gnu_unique_object\n_ZZ6sharedvE1s:\n .quad f\n"
+      " .local _ZZ4mainE1m\n .comm _ZZ4mainE1m,4,4\n .globl main\n .type main, @function\nmain:\n ret\n"
+      " .size main, .-main\n .local n.0\n .comm n.0,4,4\n .local calls.2\n .comm calls.2,4,4\n");
   for (const char *nameP : {"n.0", "calls.2", "_ZZ4mainE1m", "_ZZ6sharedvE1s"})
     EXPECT_EQ(variables_named(nameP), 1) << nameP;
   EXPECT_EQ(functions_named("_Z4main"), 0);
   std::vector<std::string> lines = relations();
-  std::vector<std::string> expected = {"CIF _Z6sharedv/_ZZ6sharedvE1s f", "RFV f calls", "RFV f main/_ZZ4mainE1m",
-                                       "RFV f n", "RGV f _Z6sharedv/_ZZ6sharedvE1s"};
-  expected[1] = "UFV f calls";
-  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> expected = {"CIF _Z6sharedv/_ZZ6sharedvE1s f", "RFV f main/_ZZ4mainE1m", "RFV f n",
+                                       "RGV f _Z6sharedv/_ZZ6sharedvE1s", "UFV f calls"};
   EXPECT_EQ(joined(lines), joined(expected));
 }
 
 FACT_TEST(AsmPass2, ColdPartBelongsToItsFunction) {
   start();
   read_text(
-      " .globl coldy\n .type coldy, @function\ncoldy:\n cmpl $42, %edi\n "
-      "je .L8\n ret\n"
-      " .section .text.unlikely\n .type coldy.cold, "
-      "@function\ncoldy.cold:\n.L8:\n call abort\n"
-      " .text\n .size coldy, .-coldy\n .section .text.unlikely\n .size "
-      "coldy.cold, .-coldy.cold\n");
+      " .globl coldy\n .type coldy, @function\ncoldy:\n cmpl $42, %edi\n je .L8\n ret\n"
+      " .section .text.unlikely\n .type coldy.cold, @function\ncoldy.cold:\n.L8:\n call abort\n"
+      " .text\n .size coldy, .-coldy\n .section .text.unlikely\n .size coldy.cold, .-coldy.cold\n");
   EXPECT_EQ(functions_named("coldy.cold"), 0);
   EXPECT_EQ(joined(relations()), "CEF coldy abort\n");
 }
@@ -518,8 +511,7 @@ struct virtualCaseT {
 };
 
 const char later_slot_loads[] =
-    "\tmovq\t-8(%rbp), %rax\n\tmovq\t(%rax), %rax\n\taddq\t$24, "
-    "%rax\n\tmovq\t(%rax), %rdx\n";
+    "\tmovq\t-8(%rbp), %rax\n\tmovq\t(%rax), %rax\n\taddq\t$24, %rax\n\tmovq\t(%rax), %rdx\n";
 
 const virtualCaseT virtual_cases[] = {
     {"as compiled", "", "", "CVF _Z10later_slotP4Base _ZN4Base6secondEi"},
@@ -562,6 +554,59 @@ TEST(AsmPass2, TrackersNameTheMethod) {
   }
 }
 
+struct resetCaseT {
+  const char *instructionP;
+  const char *statesP;  // after it, a at the slot (3) and d at the function (4) before it
+};
+
+const resetCaseT reset_cases[] = {
+    {"cqto", "0|0|0|0"},
+    {"cltd", "0|0|0|0"},
+    {"cltq", "0|0|0|4"},
+    {"cbtw", "0|0|0|4"},
+    {"cwtl", "0|0|0|0"},
+    {"imull %ecx", "0|0|0|0"},
+    {"mull %ecx", "0|0|0|0"},
+    {"divl %ecx", "0|0|0|0"},
+    {"idivl %ecx", "0|0|0|0"},
+    {"lahf", "0|0|0|4"},
+    {"lodsb", "0|0|0|4"},
+    {"xlat", "0|0|0|4"},
+    {"loop .L98", "3|0|0|4"},
+    {"rep stosq", "3|0|0|4"},
+    {"popq %rdx", "3|0|0|0"},
+    {"incq %rax", "0|0|0|4"},
+    {"xchgq %rax, %rbx", "0|0|0|4"},
+    {"jmp .L98", "3|0|0|4"},
+    {"testq %rdx, %rdx", "3|0|0|4"},
+    {"cmpq $0, %rdx", "3|0|0|4"},
+    {"movq %rdx, %rcx", "3|0|0|4"},
+    {"addq $8, %rdx", "3|0|0|0"},
+    {"popa", "0|0|0|0"},
+    {"call g", "0|0|0|0"},
+    {"leave", "3|0|0|4"},
+    {"nop", "3|0|0|4"},
+};
+
+// What each row of the instruction table does to the trackers, on GCC's
+// virtual call with one instruction put after the load of the slot.
+TEST(AsmPass2, InstructionRowsResetTrackers) {
+  std::string text = fixture_text("virtual.s");
+  for (const resetCaseT &c : reset_cases) {
+    auto body = [&] {
+      start();
+      std::string errors;
+      read_text(replace_once(text, later_slot_loads, later_slot_loads + std::string("\t") + c.instructionP + "\n"),
+                &errors);
+      std::string line = std::string(" ") + c.instructionP + "\n";
+      size_t at = errors.find(line, errors.find(" _Z10later_slotP4Base:"));
+      ASSERT_NE(at, std::string::npos) << c.instructionP;
+      EXPECT_EQ(errors.substr(at - 8, 7), c.statesP) << c.instructionP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.instructionP;
+  }
+}
+
 // The states after each instruction of a virtual call as GCC writes it.
 FACT_TEST(AsmPass2, TrackerTransitions) {
   start();
@@ -595,17 +640,11 @@ TEST(AsmPass2, FrameOperandsOfCompiledC) {
       for (const std::string &line : lines)
         if (!line.compare(1, 2, "PV") || !line.compare(1, 2, "LV")) frames.push_back(line);
       // The spills of the argument registers are neither reads nor updates.
-      std::vector<std::string> expected = {"RPV blocks blocks/n",
-                                           "RPV count_the_caf\xc3\xa9 count_the_caf\xc3\xa9/gr\xc3\xb6\xc3\x9f"
-                                           "e",
-                                           "RPV fill fill/buffer",
-                                           "RPV impl impl/x",
-                                           "RPV read_only read_only/a",
-                                           "RPV read_only read_only/b",
-                                           "ULV blocks blocks/i",
-                                           "ULV blocks blocks/inner",
-                                           "ULV blocks blocks/outer",
-                                           "ULV blocks blocks/step",
+      std::vector<std::string> expected = {"RPV blocks blocks/n",       "RPV count_the_café count_the_café/größe",
+                                           "RPV fill fill/buffer",      "RPV impl impl/x",
+                                           "RPV read_only read_only/a", "RPV read_only read_only/b",
+                                           "ULV blocks blocks/i",       "ULV blocks blocks/inner",
+                                           "ULV blocks blocks/outer",   "ULV blocks blocks/step",
                                            "UPV assigned assigned/a"};
       EXPECT_EQ(joined(frames), joined(expected)) << fixtureP;
     };
@@ -617,12 +656,11 @@ FACT_TEST(AsmPass2, UsesOfCompiledC) {
   start();
   read_text(fixture_text("uses.s"));
   std::vector<std::string> lines = relations();
-  for (const char *lineP : {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count",
-                            "CEF cold_split abort", "CGF tail read_only", "UGV threads tls_count", "UFV statics calls",
-                            "REV statics external_count", "USV assigned file_count", "CIF handler impl",
-                            "UVA places file_count", "UVA places global_count", "CEF fill memset",
-                            "RGV count_the_caf\xc3\xa9 gr\xc3\xb6\xc3\x9f"
-                            "e_caf\xc3\xa9"})
+  for (const char *lineP :
+       {"CEF aliased weak_target", "CLF aliased impl", "RGV aliased global_count", "CEF cold_split abort",
+        "CGF tail read_only", "UGV threads tls_count", "UFV statics calls", "REV statics external_count",
+        "USV assigned file_count", "CIF handler impl", "UVA places file_count", "UVA places global_count",
+        "CEF fill memset", "RGV count_the_café größe_café"})
     EXPECT_TRUE(has(lines, lineP)) << lineP << "\n" << joined(lines);
   for (const char *nameP : {"pub", "lone", "count_alias", "cold_split.cold"})
     EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << nameP;
