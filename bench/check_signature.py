@@ -7,9 +7,11 @@ other name, c++filt of the function view, where every substitution is written
 out, must equal c++filt of the name.
 
 Names come from the dynamic symbols of libstdc++ and from the assembler text
-that g++ -S writes for the given C++ sources.
+that g++ -S writes for the given C++ sources, or, with --names, from a file
+of one name a line (such as signature_corpus.py writes).
 
 usage: [CXXFLAGS=...] check_signature.py BENCH_SIGNATURE [SOURCE.cpp...]
+       check_signature.py BENCH_SIGNATURE --names FILE
 Prints the parse rate, the agreement rate and the failing forms."""
 
 import collections
@@ -27,11 +29,13 @@ OPERATORS = ["()", "[]", "->*", "->", "<<=", ">>=", "<=>", "<<", ">>", "<=", ">=
              "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<", ">", "+", "-",
              "*", "/", "%", "^", "&", "|", "~", "!", "=", ","]
 # Forms outside the parser's grammar, by the first that matches.
-UNPARSED = [("ABI tag", r"B\d"), ("clone suffix", r"\."), ("transaction clone GTt", r"^_ZGTt"),
-            ("ref-qualified member", r"^_ZN[KVr]*[RO]"), ("char8_t Du", r"Du"),
+UNPARSED = [("clone suffix", r"\."), ("transaction clone GTt", r"^_ZGTt"), ("char8_t Du", r"Du"),
+            ("ABI tag", r"B\d"), ("ref-qualified member", r"^_ZN[KVr]*[RO]"),
             ("comdat ctor/dtor C5/D5", r"[CD]5[EI]")]
 SPECIAL = ["vtable for ", "VTT for ", "typeinfo for ", "typeinfo name for ", "typeinfo fn for "]
-THUNK = ["non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to "]
+# Special names whose class view is the whole name of what they stand for.
+THUNK = ["non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ", "TLS wrapper function for ",
+         "TLS init function for "]
 
 
 def names_of_library():
@@ -124,6 +128,8 @@ def qualified_name(text):
     parameters, qualifiers and its own template arguments."""
     text = hide_operators(text)
     text = re.sub(r"( const| volatile| &&| &)+$", "", text)
+    # A function that returns a pointer or reference to an array.
+    text = re.sub(r"^(.*?)\([*&]+(.*\))\) ?(\[[^\]]*\])+$", r"\1\2", text)
     text = strip_tail(text, "(")
     text = strip_tail(text, "<")
     spaces = [i for i, c in depth_zero(text) if c == " "]
@@ -169,18 +175,21 @@ def form_of(name, text):
 
 def main():
     bench = sys.argv[1]
-    sources = sys.argv[2:]
-    names = sorted(names_of_library() | names_of_sources(sources))
+    if sys.argv[2:3] == ["--names"]:
+        names = sorted(set(open(sys.argv[3]).read().split()))
+    else:
+        names = sorted(names_of_library() | names_of_sources(sys.argv[2:]))
     names = [n for n in names if n.startswith("_Z")]
     dump = subprocess.run([bench, "--dump"], input="\n".join(names) + "\n", capture_output=True, text=True,
                           check=True).stdout.splitlines()
     rows = [line.split("\t") for line in dump]
     views = [r[3] for r in rows if r[3] != "-"] + [r[5] for r in rows if r[5] != "-"]
     texts = demangle(names + views)
-    parsed = agree = written = written_same = 0
+    parsed = agree = written = written_same = methods = methods_agree = 0
     unparsed = collections.Counter()
+    method_departures = collections.Counter()
     failures = collections.defaultdict(list)
-    for name, ok, _, classname, _, function in rows:
+    for name, ok, is_function, classname, _, function in rows:
         if ok != "1":
             reason = next((why for why, form in UNPARSED if re.search(form, name)), "other")
             unparsed[reason] += 1
@@ -189,6 +198,9 @@ def main():
             continue
         parsed += 1
         text = texts[name]
+        if text == name:
+            failures["not demangled by c++filt"].append(name)
+            continue
         function_text = texts.get(function, "") if name.startswith("_ZZ") else ""
         if name.startswith("_ZZ") and not encloses(function_text, text):
             failures["function view of local name"].append(name)
@@ -201,16 +213,26 @@ def main():
                 failures["function view demangles otherwise"].append((name, function))
         want = expected_scope(name, text, function_text)
         got = "" if classname == "-" else texts[classname]
+        # A method: a function, not a special name, whose scope is a class or namespace.
+        method = is_function == "1" and want != "" and not re.match(r"_Z[TG]", name)
+        methods += method
         if got == want:
             agree += 1
-        elif not got and re.match(r"_Z(Z.*E)?St|_ZT[A-Z]S", name):
+            methods_agree += method
+        elif not got and re.match(r"_Z(Z.*E)?St|_ZZSt|_ZT[A-Z]S", name):
             failures["no class for std:: unscoped name (by design)"].append(name)
+            method_departures["std:: unscoped"] += method
         else:
-            failures["class view differs (" + form_of(name, text) + ")"].append((name, got, want))
+            kind = "class view differs (" + form_of(name, text) + ")"
+            failures[kind].append((name, got, want))
+            method_departures[kind] += method
     total = len(names)
     print("names %d, parsed %d (%.1f%%)" % (total, parsed, 100.0 * parsed / total))
     print("not parsed: " + ", ".join("%s %d" % kv for kv in sorted(unparsed.items())))
     print("class view agrees on %d of %d parsed (%.2f%%)" % (agree, parsed, 100.0 * agree / max(parsed, 1)))
+    print("of them methods: %d of %d (%.2f%%); the others: %s" %
+          (methods_agree, methods, 100.0 * methods_agree / max(methods, 1),
+           ", ".join("%s %d" % kv for kv in sorted(method_departures.items()) if kv[1])))
     print("function view written out demangles as the name on %d of %d (%.2f%%)" %
           (written_same, written, 100.0 * written_same / max(written, 1)))
     for kind, cases in sorted(failures.items()):

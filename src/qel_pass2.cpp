@@ -258,6 +258,11 @@ class Cpass2 : public Casm_walk {
   // compiler's spills of the argument registers stand under the first one.
   int m_locs = 0;
   ventryT m_ventries[tracked_registers] = {};
+  // The thread-local variable whose offset a register holds (an extern one,
+  // as movq x@gottpoff(%rip), %rax loads it), and the one that operand 1 of
+  // the current instruction loads.
+  Cvariable *m_tlsA[tracked_registers] = {};
+  Cvariable *m_tls_loadP = NULL;
   char *m_line_endP = NULL;
 
   explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
@@ -280,6 +285,7 @@ class Cpass2 : public Casm_walk {
   void call(char *P);
   void jump(char *P);
   void record_call(Cfunction *calleeP, bool is_virtual);
+  void record_use(Cvariable *variableP, int written);
 
   Cfunction *function_named(char *nameP, char *endP);
   Cvariable *variable_named(char *nameP, char *endP, int request);
@@ -298,7 +304,10 @@ const Cdirectives<Cpass2> directives(directive_rows);
 
 void Cpass2::reset(unsigned mask) {
   for (int reg = 0; reg < tracked_registers; ++reg)
-    if (mask & (1u << reg)) m_ventries[reg].state = VENTRY_unknown;
+    if (mask & (1u << reg)) {
+      m_ventries[reg].state = VENTRY_unknown;
+      m_tlsA[reg] = NULL;
+    }
 }
 
 void Cpass2::label(char *labelP, char *) {
@@ -512,6 +521,7 @@ void Cpass2::operands(char *P, unsigned effect, const char *mnemonicP) {
   int written2 = (effect & SECOND_READ) == 0;
   bool first_register = is_register(P);
   locationT *first_locationP = NULL;
+  m_tls_loadP = NULL;
   if (first_register) {
     int reg = tracked_register(P);
     if (written1 && reg >= 0) reset(1u << reg);
@@ -529,6 +539,12 @@ void Cpass2::operands(char *P, unsigned effect, const char *mnemonicP) {
 // symbol (address_only) and through the GOT (f@GOTPCREL); a spill of an
 // argument register into its parameter is no use at all.
 locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
+  int reg;
+  if (segment_prefix(P) && (reg = tracked_indirect(P + 4)) >= 0) {
+    // %fs:(%rax) after the load of a thread-local's offset into %rax.
+    if (m_tlsA[reg]) record_use(m_tlsA[reg], written);
+    return NULL;
+  }
   if (segment_prefix(P)) P += 4;
   int request = FLAG_no_source;
   char *nameP = P;
@@ -540,10 +556,9 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   } else if (m_functionP && (*P == '-' || (*P >= '0' && *P <= '9'))) {
     locationP = g_dwarf.resolve(m_functionP, m_lines_seen, P);
   }
-  if (!(request & FLAG_address) && !address_only && g_show_variables == No_variables) return locationP;
   Cvariable *variableP;
   if (locationP) {
-    if (spill && locationP->type == LOCATION_parameter) return locationP;
+    if (g_show_variables == No_variables || (spill && locationP->type == LOCATION_parameter)) return locationP;
     request = FLAG_function_scope | FLAG_frame | (locationP->type == LOCATION_parameter ? 0 : FLAG_local);
     char *localP = locationP->nameP;
     char *endP = localP ? NULL : end_symbol_name(P);
@@ -556,12 +571,17 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
     if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;
     if (!(request & FLAG_address) && g_show_variables == No_variables) return NULL;
     variableP = variable_named(nameP, endP, request);
+    if (starts_with(endP, "@gottpoff") || starts_with(endP, "@indntpoff")) m_tls_loadP = variableP;
   }
-  if (!m_functionP) return locationP;
+  record_use(variableP, written);
+  return locationP;
+}
+
+void Cpass2::record_use(Cvariable *variableP, int written) {
+  if (!m_functionP) return;
   Cedge *edgeP = Cedge::locate(m_functionP, variableP, m_lno, m_fileP);
   ++edgeP->m_freq;
   if (written) edgeP->m_flags |= EDGE_update;
-  return locationP;
 }
 
 void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP, int written, const char *mnemonicP) {
@@ -588,6 +608,7 @@ void Cpass2::track(char *secondP, const char *firstP, locationT *first_locationP
     }
   }
   m_ventries[reg] = entry;
+  if (written) m_tlsA[reg] = m_tls_loadP;
 }
 
 void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {

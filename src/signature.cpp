@@ -106,6 +106,7 @@ int Csignature::components(const Csignature_node *nodeP) {
       return (int)nodeP->m_value;
     case SIGNATURE_template_args:
     case SIGNATURE_cv_qualifiers:
+    case SIGNATURE_ref_qualifier:
       return 0;
     case SIGNATURE_substitution:
       if (nodeP->m_childP) return components(nodeP->m_childP);
@@ -115,15 +116,16 @@ int Csignature::components(const Csignature_node *nodeP) {
   }
 }
 
-// Takes every child of the current node but the nested name's own
-// qualifiers: those belong to the member function, not to its class, so they
-// stay out of the prefix, its dictionary entry and the class view.
+// Takes every child of the current node but the nested name's own cv- and
+// ref-qualifiers: those belong to the member function, not to its class, so
+// they stay out of the prefix, its dictionary entry and the class view.
 void Csignature::all_seen(signature_typeE type) {
   Csignature_node *wrapP = new_wrap(type);
   int count = 0;
   Csignature_node *oldestP = NULL;
   Csignature_node *childP = wrapP->m_childP;
-  for (; childP && childP->m_type != SIGNATURE_cv_qualifiers; childP = childP->m_siblingP) {
+  for (; childP && childP->m_type != SIGNATURE_cv_qualifiers && childP->m_type != SIGNATURE_ref_qualifier;
+       childP = childP->m_siblingP) {
     childP->m_parentP = wrapP;
     count += components(childP);
     oldestP = childP;
@@ -275,10 +277,15 @@ char *Csignature::get_classname() { return m_nodeP ? m_classname.get_classname(m
 char *Csignature::get_template() { return m_nodeP ? m_template.get_template(m_nodeP) : NULL; }
 char *Csignature::get_function() { return m_nodeP ? m_function.get_function(m_nodeP) : NULL; }
 
+// The wrapper and the initialisation function of a thread_local variable
+// are functions, though they are named by the variable's name alone.
 int Csignature::is_function(const char *nameP) {
   if (nameP[0] != '_' || nameP[1] != 'Z') return 0;
   if (!signature(nameP)) return 0;
   for (Csignature_node *nodeP = m_nodeP;;) {
+    if (nodeP->m_type == SIGNATURE_special_name && nodeP->m_startP[0] == 'T' &&
+        (nodeP->m_startP[1] == 'W' || nodeP->m_startP[1] == 'H'))
+      return 1;
     if (nodeP->m_type == SIGNATURE_name) return 0;
     if (nodeP->m_type == SIGNATURE_bare_function_type) return 1;
     Csignature_node *childP = nodeP->m_childP;

@@ -63,6 +63,8 @@ enum signature_typeE {
   SIGNATURE_encoding = 48,
   SIGNATURE_mangled_name = 49,
   SIGNATURE_root = 50,
+  SIGNATURE_abi_tags = 51,
+  SIGNATURE_ref_qualifier = 52,
 };
 
 // Bounds on hostile input. Real names stay far below each of them.
@@ -84,7 +86,8 @@ class Csignature_node {
   Csignature_node *m_nextP;  // next entry of the substitution dictionary
   // Numbers, indexes and operators as the productions define them; for a
   // prefix, template prefix or dictionary type the number of name components
-  // it stands for, up to 2.
+  // it stands for, up to 2; for ABI tags 1 when they tag the name that an
+  // encoding gives its entity, else 0.
   int64_t m_value;
 
   void reverse();
@@ -154,6 +157,7 @@ class Csignature {
   void prefix();
   void local_name();
   void unqualified_name(int member_prefix);
+  void abi_tags();
   void source_name();
   void identifier(long lth);
   long number();
@@ -178,6 +182,7 @@ class Csignature {
   void vector_type();
   void decltype1();
   void cv_qualifiers();
+  void ref_qualifier();
   void expression();
   void function_param();
   void initializer();
@@ -189,8 +194,9 @@ class Csignature {
   void simple_id();
 
   void wrap_prefix(signature_typeE type, bool enter);
+  static void mark_own_tags(Csignature_node *nameP);
   static int class_components(const Csignature_node *typeP);
-  void d_type(char c2);
+  bool d_type(char c2);
   void coded_expression(int form);
   void new_expression();
   void qualifier_levels();

@@ -44,10 +44,22 @@ const char *lone_abbreviation(const Csignature_node *prefixP) {
   return NULL;
 }
 
+bool is_member_qualifier(const Csignature_node *nodeP) {
+  return nodeP && (nodeP->m_type == SIGNATURE_cv_qualifiers || nodeP->m_type == SIGNATURE_ref_qualifier);
+}
+
+// A name of an unscoped class: not one written with "St", which stands
+// for the namespace std and has no class view of its own.
+bool is_unscoped_class(const Csignature_node *nameP) {
+  const Csignature_node *childP = nameP->m_childP;
+  if (childP->m_type == SIGNATURE_unscoped_template_name) childP = childP->m_childP;
+  return childP->m_type == SIGNATURE_unscoped_name && childP->m_childP->m_type != SIGNATURE_St;
+}
+
 // The first component of a nested name, past its own qualifiers.
 Csignature_node *first_component(Csignature_node *nestedP) {
   Csignature_node *childP = nestedP->m_childP;
-  if (childP && childP->m_type == SIGNATURE_cv_qualifiers) childP = childP->m_siblingP;
+  while (is_member_qualifier(childP)) childP = childP->m_siblingP;
   return childP;
 }
 
@@ -126,6 +138,7 @@ void Csignature_buffer::expand(Csignature_node *nodeP, int depth) {
     return;
   }
   --m_work;
+  if (nodeP->m_type == SIGNATURE_abi_tags && nodeP->m_value && m_mode != buffer_functionE) return;
   if (m_mode == buffer_templateE) {
     if (nodeP->m_type == SIGNATURE_template_args) return;
     if (nodeP->m_type == SIGNATURE_template_param) {
@@ -210,6 +223,12 @@ Csignature_node *Csignature_buffer::classname_root(Csignature_node *rootP) {
       }
       case SIGNATURE_source_name:
         return special ? nodeP : NULL;
+      case SIGNATURE_name:
+        // A class outside any nested name is written with its template
+        // arguments and ABI tags, as its members' class view has them.
+        if (special && is_unscoped_class(nodeP)) return nodeP;
+        nodeP = nodeP->m_childP;
+        break;
       case SIGNATURE_local_name:
         // A local class has no nested-name text; the walk would otherwise
         // end at its enclosing function and take that for the class.
@@ -280,7 +299,8 @@ char *Csignature_buffer::get_classname(Csignature_node *rootP) {
   return finish();
 }
 
-// The qualifiers of a const member function template are part of its key.
+// The cv- and ref-qualifiers of a member function template are part of its
+// key.
 char *Csignature_buffer::get_template(Csignature_node *rootP) {
   if (!begin()) return built();
   Csignature_node *prefixP = template_root1(rootP);
@@ -288,8 +308,9 @@ char *Csignature_buffer::get_template(Csignature_node *rootP) {
   m_mode = buffer_templateE;
   append("_ZN");
   Csignature_node *nestedP = prefixP->m_parentP;
-  if (nestedP->m_type == SIGNATURE_nested_name && nestedP->m_childP->m_type == SIGNATURE_cv_qualifiers)
-    expand(nestedP->m_childP, 0);
+  if (nestedP->m_type == SIGNATURE_nested_name)
+    for (Csignature_node *childP = nestedP->m_childP; is_member_qualifier(childP); childP = childP->m_siblingP)
+      expand(childP, 0);
   expand(prefixP, 0);
   append("IEE");
   Csignature_node *parametersP = template_root2(rootP);

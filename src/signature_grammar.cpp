@@ -37,6 +37,7 @@ const int operator_rows = 52;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_qualifier(char c) { return c == 'K' || c == 'V' || c == 'r'; }
+bool is_ref_qualifier(char c) { return c == 'R' || c == 'O'; }
 
 // The letters that stand alone for a builtin type.
 bool is_builtin(char c) {
@@ -46,7 +47,7 @@ bool is_builtin(char c) {
 // The two-letter builtin types after "D".
 bool is_builtin_d(char c) {
   switch (c) {
-    case 'a': case 'd': case 'e': case 'f': case 'h': case 'i': case 'n': case 's':
+    case 'a': case 'c': case 'd': case 'e': case 'f': case 'h': case 'i': case 'n': case 's':
       return true;
     default:
       return false;
@@ -92,6 +93,31 @@ void Csignature::mangled_name() {
   }
 }
 
+namespace {
+
+// An entity named in a template argument is written there as it stands.
+bool in_expr_primary(const Csignature_node *nodeP) {
+  for (; nodeP; nodeP = nodeP->m_parentP)
+    if (nodeP->m_type == SIGNATURE_expr_primary) return true;
+  return false;
+}
+
+// The unqualified name that a name gives its entity, or null. Child lists
+// still run newest first while the parse is under way.
+Csignature_node *own_name(Csignature_node *nameP) {
+  Csignature_node *nodeP = nameP->m_childP;
+  if (nodeP && nodeP->m_type == SIGNATURE_template_args) nodeP = nodeP->m_siblingP;
+  if (nodeP && nodeP->m_type == SIGNATURE_unscoped_template_name) nodeP = nodeP->m_childP;
+  if (!nodeP) return NULL;
+  if (nodeP->m_type == SIGNATURE_unscoped_name) return nodeP->m_childP;
+  if (nodeP->m_type != SIGNATURE_nested_name) return NULL;
+  nodeP = nodeP->m_childP;
+  if (nodeP->m_type == SIGNATURE_template_args) nodeP = nodeP->m_siblingP->m_childP;
+  return nodeP->m_type == SIGNATURE_unqualified_name ? nodeP : NULL;
+}
+
+}  // namespace
+
 void Csignature::encoding() {
   Cnew_node node(this, SIGNATURE_encoding);
   if (*m_atP == 'G' || *m_atP == 'T') {
@@ -99,7 +125,17 @@ void Csignature::encoding() {
     return;
   }
   name();
+  if (!in_expr_primary(m_nodeP)) mark_own_tags(m_nodeP->m_childP);
   if (*m_atP != '\0' && *m_atP != 'E') bare_function_type();
+}
+
+// The tags of an entity's own name follow from its type, such as a return
+// type that carries one, and not from its scope: the class and template
+// views leave them out, so that they read as those of the untagged name.
+void Csignature::mark_own_tags(Csignature_node *nameP) {
+  Csignature_node *unqualifiedP = own_name(nameP);
+  Csignature_node *tagsP = unqualifiedP ? unqualifiedP->m_childP : NULL;
+  if (tagsP && tagsP->m_type == SIGNATURE_abi_tags) tagsP->m_value = 1;
 }
 
 void Csignature::special_name() {
@@ -111,6 +147,11 @@ void Csignature::special_name() {
       case 'V': case 'T': case 'I': case 'S': case 'F': case 'J':
         ++m_atP;
         type();
+        return;
+      case 'W': case 'H':
+        // The wrapper and initialisation function of a thread_local object.
+        ++m_atP;
+        name();
         return;
       case 'C':
         ++m_atP;
@@ -209,6 +250,7 @@ void Csignature::nested_name() {
   Cnew_node node(this, SIGNATURE_nested_name);
   require('N');
   if (is_qualifier(*m_atP)) cv_qualifiers();
+  if (is_ref_qualifier(*m_atP)) ref_qualifier();
   prefix();
   require('E');
 }
@@ -288,6 +330,15 @@ void Csignature::unqualified_name(int member_prefix) {
   } else {
     fail();
   }
+  if (*m_atP == 'B') abi_tags();
+}
+
+void Csignature::abi_tags() {
+  Cnew_node node(this, SIGNATURE_abi_tags);
+  do {
+    ++m_atP;
+    source_name();
+  } while (*m_atP == 'B');
 }
 
 void Csignature::source_name() {
@@ -303,12 +354,20 @@ void Csignature::identifier(long lth) {
   m_atP += lth;
 }
 
+// Beside the variants of the grammar, GCC writes "C4" and "D4" for the
+// enclosing function of a lambda in a constructor or destructor, and "C5",
+// "D5" and "CI5" for the names of comdat groups, which nm lists as symbols.
 void Csignature::ctor_dtor_name() {
   Cnew_node node(this, SIGNATURE_ctor_dtor_name);
-  char c1 = m_atP[0], c2 = m_atP[1];
-  bool known = (c1 == 'C' && c2 >= '1' && c2 <= '3') || (c1 == 'D' && c2 >= '0' && c2 <= '2');
+  char c1 = *m_atP++;
+  bool inheriting = c1 == 'C' && *m_atP == 'I';
+  if (inheriting) ++m_atP;
+  char c2 = *m_atP;
+  bool known = c1 == 'C' ? c2 >= '1' && c2 <= '5' : (c2 >= '0' && c2 <= '2') || c2 == '4' || c2 == '5';
   if (!known) fail();
-  m_atP += 2;
+  ++m_atP;
+  // An inheriting constructor names the base class whose constructor it is.
+  if (inheriting) type();
 }
 
 void Csignature::unnamed_type_name() {
@@ -340,6 +399,13 @@ int Csignature::operator_name() {
     type();
     nodeP->m_value = -2;
     return -1;
+  }
+  if (c1 == 'l' && c2 == 'i') {
+    // A literal operator, operator"" and its suffix.
+    m_atP += 2;
+    source_name();
+    nodeP->m_value = -3;
+    return 0;
   }
   if (c1 == 'v' && is_digit(c2)) {
     ++m_atP;
@@ -404,10 +470,17 @@ int Csignature::digit() {
   return value;
 }
 
+// "_" and a number below 10, or "__", a number of 10 and more, and "_".
 void Csignature::discriminator() {
   Cnew_node node(this, SIGNATURE_discriminator);
   require('_');
-  if (number() < 0) fail();
+  if (*m_atP != '_') {
+    if (number() < 0) fail();
+    return;
+  }
+  ++m_atP;
+  if (number() < 10) fail();
+  require('_');
 }
 
 void Csignature::template_param() {
@@ -510,8 +583,7 @@ void Csignature::type() {
     ++m_atP;
     source_name();
   } else if (c == 'D') {
-    enter = false;
-    d_type(c2);
+    enter = d_type(c2);
   } else if (is_builtin(c)) {
     ++m_atP;
     enter = false;
@@ -531,11 +603,15 @@ int Csignature::class_components(const Csignature_node *typeP) {
   return nameP->m_childP->m_type == SIGNATURE_nested_name ? 2 : 1;
 }
 
-// The types that begin with "D"; none of them enters the dictionary.
-void Csignature::d_type(char c2) {
+// The types that begin with "D"; true for those that enter the dictionary:
+// pack expansions, decltypes and vector types, as every type but a builtin
+// does. Fixed-point types stay out, as builtins of another vendor.
+bool Csignature::d_type(char c2) {
   if (is_builtin_d(c2)) {
     m_atP += 2;
-  } else if (c2 == 'p') {
+    return false;
+  }
+  if (c2 == 'p') {
     m_atP += 2;
     type();
   } else if (c2 == 't' || c2 == 'T') {
@@ -544,9 +620,11 @@ void Csignature::d_type(char c2) {
     vector_type();
   } else if (c2 == 'F') {
     fixed_point_type();
+    return false;
   } else {
     fail();
   }
+  return true;
 }
 
 int Csignature::class_enum_type() {
@@ -559,14 +637,17 @@ void Csignature::function_type() {
   require('F');
   if (*m_atP == 'Y') ++m_atP;
   bare_function_type();
+  if (is_ref_qualifier(*m_atP)) ref_qualifier();
   require('E');
 }
 
+// The types end at "E", at the input's end, or at the ref-qualifier of a
+// function type: "R" or "O" right before the "E" begins no type.
 void Csignature::bare_function_type() {
   Cnew_node node(this, SIGNATURE_bare_function_type);
   if (*m_atP == 'J') ++m_atP;
   do type();
-  while (*m_atP != 'E' && *m_atP != '\0');
+  while (*m_atP != 'E' && *m_atP != '\0' && !(is_ref_qualifier(*m_atP) && m_atP[1] == 'E'));
 }
 
 void Csignature::array_type() {
@@ -627,6 +708,12 @@ void Csignature::decltype1() {
 void Csignature::cv_qualifiers() {
   Cnew_node node(this, SIGNATURE_cv_qualifiers);
   while (is_qualifier(*m_atP)) ++m_atP;
+}
+
+void Csignature::ref_qualifier() {
+  Cnew_node node(this, SIGNATURE_ref_qualifier);
+  if (!is_ref_qualifier(*m_atP)) fail();
+  ++m_atP;
 }
 
 // Expressions.
@@ -745,8 +832,12 @@ void Csignature::coded_expression(int form) {
       expression();
       break;
     case form_member:
+      // GCC writes a member that it has resolved as an expr-primary.
       expression();
-      unresolved_name();
+      if (*m_atP == 'L')
+        expr_primary();
+      else
+        unresolved_name();
       break;
     case form_pack_size:
       if (*m_atP == 'T')
@@ -804,15 +895,15 @@ void Csignature::unresolved_name() {
   if (*m_atP == 's') {
     ++m_atP;
     require('r');
-    if (*m_atP == 'N' && !global) {
-      ++m_atP;
-      unresolved_type();
+    if (global)
       qualifier_levels();
-    } else if (global) {
-      qualifier_levels();
-    } else {
+    else if (*m_atP == 'T' || *m_atP == 'D')
       unresolved_type();
-    }
+    else
+      // GCC writes any other scope as a type, a nested "N...E" or an "St"
+      // name with its template arguments among them, and the substitutions
+      // that follow count its parts as those of a type.
+      type();
   }
   base_unresolved_name();
 }

@@ -184,6 +184,14 @@ const operandCaseT operand_cases[] = {
     {"movl $3, %fs:x@tpoff", "UGV f x"},
     {"movl %gs:x@ntpoff, %eax", "RGV f x"},
     {"movq x@gottpoff(%rip), %rax", "RGV f x"},
+    // An extern thread-local through its offset in a register.
+    {"movq x@gottpoff(%rip), %rax\n movl $3, %fs:(%rax)", "UGV f x"},
+    {"movq x@gottpoff(%rip), %rax\n movl %fs:(%rax), %eax", "RGV f x"},
+    {"movl x@indntpoff, %eax\n movl $3, %gs:(%eax)", "UGV f x"},
+    {"movq x@gottpoff(%rip), %r8\n addl $1, %fs:(%r8)", "UGV f x"},
+    {"movq x@gottpoff(%rip), %rax\n movq $0, %rax\n movl $3, %fs:(%rax)", "RGV f x"},
+    {"movq x@gottpoff(%rip), %rax\n call g\n movl $3, %fs:(%rax)", "CGF f g\nRGV f x"},
+    {"movl $3, %fs:(%rax)", NULL},
     // Prefixes before the mnemonic.
     {"lock xaddl %eax, x(%rip)", "UGV f x"},
     {"lock ; addl $1, x(%rip)", "UGV f x"},
@@ -228,13 +236,17 @@ FACT_TEST(AsmPass2, OperandsOutsideFunctionsMakeNoRelations) {
 
 FACT_TEST(AsmPass2, VariablesOff) {
   start(No_variables);
-  read_text(in_function(" movl x(%rip), %eax\n movl %eax, y(%rip)\n movl $x, %eax\n"));
+  read_text(
+      in_function(" movl x(%rip), %eax\n movl %eax, y(%rip)\n movl $x, %eax\n movq g@GOTPCREL(%rip), %rax\n"
+                  " leaq z(%rip), %rax\n"));
   read_text(" .data\n .type table, @object\ntable:\n .quad g\n");
   EXPECT_EQ(variables_named("x"), 0);
   EXPECT_EQ(variables_named("y"), 0);
   ASSERT_NE(address_variable("x"), nullptr);
   EXPECT_NE(address_variable("g"), nullptr);
   EXPECT_NE(edge_between("f", "&x"), nullptr);
+  EXPECT_NE(edge_between("f", "&g"), nullptr);
+  EXPECT_NE(edge_between("f", "&z"), nullptr);
   EXPECT_EQ(edge_between("table", "&g"), nullptr);
 }
 

@@ -110,9 +110,13 @@ TEST(Signature, ParsesOrFails) {
       {"_ZN10CsignatureC1Ev", true},
       {"_ZN10CsignatureD2Ev", true},
       {"_ZN10CdirectoryD0Ev", true},
-      {"_ZN10CsignatureC4Ev", false},
-      {"_ZN10CsignatureD4Ev", false},
-      {"_ZN10CdirectoryD4Ev", false},
+      // GCC writes these for lambdas in constructors and destructors.
+      {"_ZN10CsignatureC4Ev", true},
+      {"_ZN10CsignatureD4Ev", true},
+      {"_ZN10CdirectoryD4Ev", true},
+      {"_ZN10CsignatureC6Ev", false},
+      {"_ZN10CsignatureD3Ev", false},
+      {"_ZN10CsignatureD6Ev", false},
       {"_ZN3foocviEv", true},
       {"_ZZ4mainENKUlvE_clEv", true},
       {"_Z1fILi1EEvv", true},
@@ -129,14 +133,55 @@ TEST(Signature, ParsesOrFails) {
       {"_ZTIi", true},
       {"_ZN10Csignature10same_classEPS_", true},
       {"_ZN10Csignature10same_classEPS0_", false},
+      // Forms that GCC 12 writes: ABI tags, ref-qualifiers, inheriting
+      // constructors, thread_local wrappers and initialisers, decltype(auto),
+      // discriminators of ten and more, comdat group names.
+      {"_ZN3foo3barB5cxx11Ev", true},
+      {"_ZN3foo3barB1aB2bbEv", true},
+      {"_Z4readB5cxx11i", true},
+      {"_ZN3FoocvNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEB5cxx11Ev", true},
+      {"_ZNKR3foo3barEv", true},
+      {"_ZNO3foo3barEv", true},
+      {"_ZNVKO3foo3barEv", true},
+      {"_Z1fM1AKFivRE", true},
+      {"_Z1fM1AFivOE", true},
+      {"_ZN1CCI11BEi", true},
+      {"_ZN1CCI21BEOS0_", true},
+      {"_ZN1CCI51BEi", true},
+      {"_ZTH1x", true},
+      {"_ZTW1x", true},
+      {"_ZTWN2ns1xE", true},
+      {"_Z1fDc", true},
+      {"_Z2tfIiEDcT_", true},
+      {"_ZZ4manyvE1x__10_", true},
+      {"_ZZ4manyvE1x__123_", true},
+      {"_ZN3fooC5Ev", true},
+      {"_ZN3fooD5Ev", true},
+      // Scopes of dependent names written as types, D-types as substitution
+      // candidates, literal operators, members resolved by GCC.
+      {"_Z1fIiEvPN1AIXsrSt7is_sameIT_iE5valueEE4typeES4_", true},
+      {"_Z1fIJiEEvDpT_S1_", true},
+      {"_ZN3fmt2v98literalsli2_aEPKcm", true},
+      {"_Z1fI1AEvDTptfp_L_ZN1A1gEvEE", true},
+      // Malformed new forms.
+      {"_ZN3foo3barBEv", false},
+      {"_ZN3foo3barB0Ev", false},
+      {"_ZN3foo3barB5cxx1", false},
+      {"_ZNRK3foo3barEv", false},
+      {"_ZNRR3foo3barEv", false},
+      {"_Z1fM1AFivRRE", false},
+      {"_ZN1CCI1Ev", false},
+      {"_ZN1CCI0Ev", false},
+      {"_ZTW1xv", false},
+      {"_ZZ4manyvE1x__9_", false},
+      {"_ZZ4manyvE1x__10", false},
+      {"_ZZ4manyvE1x__n12_", false},
+      {"_Z1fDx", false},
       // Forms that stay outside the grammar.
-      {"_ZN3foo3barB5cxx11Ev", false},
-      {"_ZNKR3foo3barEv", false},
-      {"_Z1fDc", false},
-      {"_ZTH1x", false},
-      {"_ZTW1x", false},
-      {"_ZN3fooC5Ev", false},
       {"_Z3foov.part.0", false},
+      {"_Z1fIiEvDTsrT_IiE1xE", false},
+      {"_Z1fIiEvDTgsdlfp_E", false},
+      {"_Z1fIiEvNDtfp_E1xE", false},
   };
   Csignature parser;
   for (const parse_caseT &c : cases) EXPECT_EQ(parser.signature(c.nameP) != NULL, c.parses) << c.nameP;
@@ -178,6 +223,20 @@ TEST(Signature, DictionaryOrder) {
       // The qualifier of the call operator is not part of the lambda's entry.
       {"_ZZ4mainENKUlvE_clEv", {"UlvE_"}},
       {"_ZTIi", {}},
+      // A tag belongs to the name it follows; member qualifiers to no entry.
+      {"_ZN3FooB3tag3barERKS_", {"3FooB3tag", "KS_", "RKS_"}},
+      {"_ZNKR3Foo3getERKS_", {"3Foo", "KS_", "RKS_"}},
+      {"_ZN1CCI21BEOS0_", {"1C", "1B", "OS0_"}},
+      {"_Z2tfIiEDcT_", {"2tf", "T_"}},
+      {"_ZTWN2ns1xE", {"2ns"}},
+      {"_Z1fM1AKFivRE", {"1A", "FivRE", "M1AKFivRE"}},
+      // Pack expansions and decltypes are candidates, as all types but builtins.
+      {"_Z1fIJiEEvDpT_S1_", {"1f", "T_", "DpT_"}},
+      {"_Z1fIiEDTcl1gfp_EET_", {"1f", "DTcl1gfp_EE", "T_"}},
+      // The scope of a dependent name counts as a type.
+      {"_Z1fIiEvPN1AIXsrSt7is_sameIT_iE5valueEE4typeES4_",
+       {"1f", "1A", "St7is_same", "T_", "St7is_sameIT_iE", "1AIXsrSt7is_sameIT_iE5valueEE",
+        "N1AIXsrSt7is_sameIT_iE5valueEE4typeE", "PN1AIXsrSt7is_sameIT_iE5valueEE4typeE"}},
   };
   Csignature parser;
   for (const dictionary_caseT &c : cases) {
@@ -311,6 +370,12 @@ TEST(Signature, IsFunction) {
       {"_ZSt4cout", 0},
       {"_ZGVZ4mainE1x", 0},
       {"_Z3fooi.isra.0", 0},
+      {"_ZTW3etl", 1},
+      {"_ZTHN2ns3etlE", 1},
+      {"_ZNKR3Foo3getEv", 1},
+      {"_ZNK3Foo4nameB5cxx11Ev", 1},
+      {"_ZN3Foo1xB3tagE", 0},
+      {"_ZZ4manyvE1x__10_", 0},
   };
   Csignature parser;
   for (const is_function_caseT &c : cases) EXPECT_EQ(parser.is_function(c.nameP), c.expected) << c.nameP;
@@ -371,6 +436,12 @@ TEST(Signature, ViewsBeforeAnyParseAreAbsent) {
   EXPECT_EQ(parser.get_function(), nullptr);
 }
 
+std::string repeated(const char *partP, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += partP;
+  return text;
+}
+
 // Hostile input fails cleanly, at once, and the parser serves the next name.
 TEST(Signature, HostileInputFailsCleanly) {
   std::vector<std::string> names = {
@@ -389,6 +460,12 @@ TEST(Signature, HostileInputFailsCleanly) {
       "_Z3foo" + std::string(1, '\xff'),
       "_Z1f" + std::string(60000, 'F') + "v",
       "_ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ",
+      // The new forms nest and count as deep as any other.
+      "_ZN1C" + repeated("CI1N1C", 10000) + "Ev",
+      "_Z1f" + repeated("M1AFvR", 10000) + "E",
+      "_Z1f" + repeated("N1AB1t", 10000),
+      "_ZZ4manyvE1x__99999999999999999999_",
+      "_ZTW" + std::string(SIGNATURE_max_name, 'N') + "1xE",
   };
   Csignature parser;
   for (const std::string &name : names) {
@@ -398,6 +475,14 @@ TEST(Signature, HostileInputFailsCleanly) {
   }
   ASSERT_TRUE(parser.signature("_ZN2ns3fooEv"));
   EXPECT_STREQ(parser.get_classname(), "_ZN2nsE");
+}
+
+// Tags do not nest: a long run of them stays within every bound.
+TEST(Signature, LongRunOfTagsParses) {
+  Csignature parser;
+  std::string name = "_ZN3foo3bar" + repeated("B1a", 10000) + "Ev";
+  ASSERT_TRUE(parser.signature(name.c_str()));
+  EXPECT_STREQ(parser.get_classname(), "_ZN3fooE");
 }
 
 TEST(Signature, NestingBelowTheLimitParses) {

@@ -160,6 +160,18 @@ TEST(SignatureBuffer, WrittenOutNamesDemangleToTheSameEntity) {
       "_Z1fN2ns3fooINS_1AEEENS1_1BE",
       "_ZN2ns3fooIiE3barES0_IdENS2_3bazE",
       "_Z1fN2ns3fooES0_IiE",
+      // Substitutions after the new forms count as the demangler counts.
+      "_ZN3FooB3tag3barERKS_",
+      "_ZNKR3Foo3getERKS_",
+      "_ZN1CCI21BEOS0_",
+      "_ZN2ns1CIiECI2NS_1BIiEEEOS3_",
+      "_Z1fIJiEEvDpT_S1_",
+      "_Z1fIiEvPN1AIXsrSt7is_sameIT_iE5valueEE4typeES3_",
+      "_Z1fIiEvPN1AIXsrSt7is_sameIT_iE5valueEE4typeES4_",
+      "_ZNSt6chrono13duration_castINS_8durationIlSt5ratioILl1ELl1000000000000000000EEEEjS3_EENSt9enable_ifIXsrNS_13__"
+      "is_durationIT_EE5valueES7_E4typeERKNS1_IT0_T1_EE",
+      "_ZN3fmt2v96detail10to_pointerIcEEPT_NSt11conditionalIXsrSt7is_sameIS3_cE5valueENS0_8appenderESt20back_insert_"
+      "iteratorINS1_6bufferIS3_EEEE4typeEm",
   };
   Csignature parser;
   for (const char *nameP : names) {
@@ -185,40 +197,96 @@ std::set<std::string> fixture_names() {
   return names;
 }
 
-// The forms outside the grammar: comdat group names of constructors and
-// destructors ("C5", "D5") and ABI tags ("B" and a length).
-bool is_outside(const std::string &name) {
-  for (size_t at = 0; at + 2 < name.size(); ++at) {
-    if ((name[at] == 'C' || name[at] == 'D') && name[at + 1] == '5' && (name[at + 2] == 'E' || name[at + 2] == 'I'))
-      return true;
-    if (name[at] == 'B' && isdigit((unsigned char)name[at + 1])) return true;
+// Whether text names an entity local to the function: the demangler writes
+// the enclosing function there without the return type of a template.
+bool encloses(const std::string &function_text, const std::string &text) {
+  int depth = 0;
+  for (size_t at = 0; at <= function_text.size(); ++at) {
+    if (at == 0 || (depth == 0 && function_text[at - 1] == ' ')) {
+      if (text.rfind(function_text.substr(at) + "::", 0) == 0) return true;
+    }
+    if (at == function_text.size()) break;
+    char c = function_text[at];
+    if (c == '<' || c == '(') ++depth;
+    if (c == '>' || c == ')') --depth;
   }
   return false;
 }
 
-// Every name of real compiler output parses, but the forms outside the
-// grammar (comdat group names of constructors and destructors, ABI tags);
-// the written-out views demangle, and a local name's function view is the
-// function whose text begins the name's own.
+// Every name of real compiler output parses, comdat group names and ABI
+// tags among them; the written-out views demangle, and a local name's
+// function view is the function whose text begins the name's own.
 TEST(SignatureBuffer, NamesOfCompilerOutput) {
   std::set<std::string> names = fixture_names();
   ASSERT_GT(names.size(), 50u);
   Csignature parser;
   for (const std::string &name : names) {
     const char *nameP = name.c_str();
-    bool parses = parser.signature(nameP) != NULL;
-    EXPECT_EQ(parses, !is_outside(name)) << nameP;
-    if (!parses) continue;
+    ASSERT_TRUE(parser.signature(nameP)) << nameP;
     if (const char *classnameP = parser.get_classname()) {
       EXPECT_NE(demangled(classnameP), "(none)") << nameP;
     }
     const char *functionP = parser.get_function();
     if (!functionP) continue;
     if (strncmp(nameP, "_ZZ", 3) == 0)
-      EXPECT_EQ(demangled(nameP).rfind(demangled(functionP) + "::", 0), 0u) << nameP << " in " << functionP;
+      EXPECT_TRUE(encloses(demangled(functionP), demangled(nameP))) << nameP << " in " << functionP;
     else
       EXPECT_EQ(demangled(functionP), demangled(nameP)) << nameP << " written " << functionP;
   }
+}
+
+// The forms GCC 12 writes beyond the grammar of old: plain, inside template
+// arguments, referred to by substitutions, as the prefix of a later name. The
+// tags of an entity's own name stay out of its class and template views; the
+// tags of a class are part of it.
+TEST(SignatureBuffer, ViewsOfNewForms) {
+  const view_caseT cases[] = {
+      // ABI tags.
+      {"_ZNK3Foo4nameB5cxx11Ev", "_ZN3FooE", none, same},
+      {"_ZN3Foo3barB1aB2bbEv", "_ZN3FooE", none, same},
+      {"_Z4readB5cxx11i", none, none, same},
+      {"_ZN3FoocvNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEB5cxx11Ev", "_ZN3FooE", none, same},
+      {"_ZN3FooB3tagC2Ev", "_ZN3FooB3tagE", none, same},
+      {"_ZN2ns3FooB3tag3barERKS0_", "_ZN2ns3FooB3tagE", none, "_ZN2ns3FooB3tag3barERKN2ns3FooB3tagE"},
+      {"_ZN3FooB3tag3barERKS_", "_ZN3FooB3tagE", none, "_ZN3FooB3tag3barERK3FooB3tag"},
+      {"_ZN1AIN3FooB3tagEE1fEv", "_ZN1AIN3FooB3tagEEE", none, same},
+      {"_ZN3foo3barB5cxx11IiEEvT_", "_ZN3fooE", "_ZN3foo3barIEEv2T0", same},
+      {"_ZN3fooB1t3barB5cxx11IiEEvT_", "_ZN3fooB1tE", "_ZN3fooB1t3barIEEv2T0", same},
+      {"_ZZNK3Foo4nameB5cxx11EvE1x", "_ZN3FooE", none, "_ZNK3Foo4nameB5cxx11Ev"},
+      {"_ZTVN2ns3FooB3tagE", "_ZN2ns3FooB3tagE", none, none},
+      {"_ZTV3FooB3tag", "_ZN3FooB3tagE", none, none},
+      {"_ZThn8_N3Foo4nameB5cxx11Ev", "_ZN3Foo4nameE", none, none},
+      {"_ZN3Foo1xB3tagE", "_ZN3FooE", none, same},
+      {"_ZN1AIXadL_ZN3Foo4nameB5cxx11EvEEE1fEv", "_ZN1AIXadL_ZN3Foo4nameB5cxx11EvEEEE", none, same},
+      // Ref-qualifiers.
+      {"_ZNKR3Foo3getEv", "_ZN3FooE", none, same},
+      {"_ZNO3Foo4takeEv", "_ZN3FooE", none, same},
+      {"_ZNKR3Foo3getERKS_", "_ZN3FooE", none, "_ZNKR3Foo3getERK3Foo"},
+      {"_ZNKR3foo3barIiEEvv", "_ZN3fooE", "_ZNKR3foo3barIEEvv", same},
+      {"_ZN1AIM3FooKFivREE1fEv", "_ZN1AIM3FooKFivREEE", none, same},
+      {"_ZN3Foo3setEM1AKFivRE", "_ZN3FooE", none, same},
+      // Inheriting constructors.
+      {"_ZN1CCI11BEi", "_ZN1CE", none, same},
+      {"_ZN1CCI21BEOS0_", "_ZN1CE", none, "_ZN1CCI21BEO1B"},
+      {"_ZN2ns1CIiECI2NS_1BIiEEEOS3_", "_ZN2ns1CIiEE", none, "_ZN2ns1CIiECI2N2ns1BIiEEEON2ns1BIiEE"},
+      // Wrapper and initialisation functions of thread_local objects.
+      {"_ZTW3etl", "_ZN3etlE", none, none},
+      {"_ZTHN2ns3etlE", "_ZN2ns3etlE", none, none},
+      // decltype(auto).
+      {"_Z2tfIiEDcT_", none, none, same},
+      {"_ZN2ns2tfIiEEDcT_", "_ZN2nsE", "_ZN2ns2tfIEEDc2T0", same},
+      {"_ZN1AIFDcvEE1fEv", "_ZN1AIFDcvEEE", none, same},
+      // Discriminators of ten and more.
+      {"_ZZ4manyvE1x__10_", none, none, "_Z4manyv"},
+      {"_ZZN3Foo4manyEvE1x__11_", "_ZN3FooE", none, "_ZN3Foo4manyEv"},
+      // Constructor and destructor forms of lambdas and comdat groups.
+      {"_ZZN1AC4EvENKUlvE_clEv", "_ZN1AE", none, "_ZN1AC4Ev"},
+      {"_ZN1AD5Ev", "_ZN1AE", none, same},
+      // Class templates outside any nested name keep their arguments.
+      {"_ZTI11mock_bufferIcE", "_ZN11mock_bufferIcEE", none, none},
+      {"_ZTISt6vectorIiSaIiEE", none, none, none},
+  };
+  expect_views(cases, sizeof cases / sizeof cases[0]);
 }
 
 // A class view of a standard abbreviation alone would be no mangled name.
