@@ -697,7 +697,16 @@ Cdwarf::Cdwarf()
       m_label_slots(0),
       m_assemblerP(NULL),
       m_destructorP(NULL),
-      m_destructor_max(0) {}
+      m_destructor_max(0),
+      m_indexP(NULL),
+      m_parentsP(NULL),
+      m_index_lth(0),
+      m_index_max(0),
+      m_subprogramsP(NULL),
+      m_matchedP(NULL),
+      m_subprograms(0),
+      m_subprograms_max(0),
+      m_subprograms_listed(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -706,6 +715,10 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_locationsP);
   xfree2(&m_label_slotsP);
   xfree2(&m_destructorP);
+  xfree2(&m_indexP);
+  xfree2(&m_parentsP);
+  xfree2(&m_subprogramsP);
+  xfree2(&m_matchedP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -756,6 +769,7 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   set_labels(labelsP);
   m_strings_lth = 0;
   m_functionP = NULL;
+  m_subprograms_listed = 0;
   if (!debug_abbrevP || !debug_infoP) {
     unload();
     return;
@@ -775,6 +789,8 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
 void Cdwarf::unload() {
   xfree2(&m_nodeP);
   m_nodes_lth = 0;
+  m_index_lth = 0;
+  m_subprograms_listed = 0;
   m_functionP = NULL;
 }
 
@@ -937,7 +953,45 @@ int Cdwarf::load_debug_info(char *debug_infoP) {
   if (store.bad || store.at != size.at || g_offset != end) return 0;
   if (rootP->tag != DW_TAG_compile_unit && rootP->tag != DW_TAG_partial_unit) return 0;
   rootP->next_siblingP = NULL;
+  index_entries();
   return 1;
+}
+
+// Entries in text order, which is offset order, each with the index of its
+// parent; with indexP null it counts.
+static uint32T list_entries(dwarf_nodeT *nodeP, dwarf_nodeT **indexP, uint32T *parentsP, uint32T at,
+                            uint32T parent) {
+  for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
+    uint32T self = at++;
+    if (indexP) {
+      indexP[self] = childP;
+      parentsP[self] = parent;
+    }
+    at = list_entries(childP, indexP, parentsP, at, self);
+  }
+  return at;
+}
+
+void Cdwarf::index_entries() {
+  uint32T count = list_entries(m_nodeP, NULL, NULL, 0, no_parent);
+  if (count > m_index_max) {
+    m_indexP = static_cast<dwarf_nodeT **>(grow_buffer(m_indexP, (size_t)count * sizeof(dwarf_nodeT *)));
+    m_parentsP = static_cast<uint32T *>(grow_buffer(m_parentsP, (size_t)count * sizeof(uint32T)));
+    m_index_max = count;
+  }
+  m_index_lth = list_entries(m_nodeP, m_indexP, m_parentsP, 0, no_parent);
+}
+
+uint32T Cdwarf::index_of(urefT offset) {
+  uint32T low = 0, high = m_index_lth;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_indexP[middle]->offset < offset)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low < m_index_lth && m_indexP[low]->offset == offset ? low : no_parent;
 }
 
 // A block: its length field at the next multiple of 4, then its bytes.
@@ -1257,7 +1311,15 @@ const char *after_namespace(const char *nameP, const char *namespaceP) {
 
 }  // namespace
 
+// Without namespaces to note, a binary search of the index: a unit that
+// includes the standard headers has thousands of entries at its top level,
+// and a walk along them for every specification made collecting the
+// locations of one function cost milliseconds.
 dwarf_nodeT *Cdwarf::find_node(urefT offset, char **namespacePP) {
+  if (!namespacePP && m_nodeP) {
+    uint32T at = index_of(offset);
+    return at == no_parent ? NULL : m_indexP[at];
+  }
   for (dwarf_nodeT *nodeP = m_nodeP; nodeP;) {
     if (namespacePP && nodeP->tag == DW_TAG_namespace) *namespacePP = recover_name(nodeP, NULL);
     dwarf_nodeT *childP = nodeP->first_childP;
@@ -1385,20 +1447,22 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
 // that has a linkage name matches by it alone, so that overloaded methods
 // keep their own records.
 const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) {
+  dwarf_nodeT *scopesPP[max_scopes];
+  int scopes = 0;
+  uint32T at = index_of(offset);
+  for (uint32T up = at == no_parent ? no_parent : m_parentsP[at]; up != no_parent; up = m_parentsP[up]) {
+    if (scopes == max_scopes) return NULL;
+    scopesPP[scopes++] = m_indexP[up];
+  }
   const char *P = plainP;
-  for (dwarf_nodeT *nodeP = m_nodeP; nodeP && P;) {
-    dwarf_nodeT *childP = nodeP->first_childP;
-    if (!childP || childP->offset > offset) return P;
-    while (childP->next_siblingP && childP->next_siblingP->offset <= offset)
-      childP = childP->next_siblingP;
-    if (childP->offset == offset) return P;
-    if (childP->tag == DW_TAG_namespace) {
-      P = after_namespace(P, namespace_name(childP));
-    } else if (is_class_scope(childP->tag)) {
-      const char *nameP = classes ? recover_name(childP, NULL) : NULL;
+  while (scopes > 0 && P) {
+    dwarf_nodeT *scopeP = scopesPP[--scopes];
+    if (scopeP->tag == DW_TAG_namespace) {
+      P = after_namespace(P, namespace_name(scopeP));
+    } else if (is_class_scope(scopeP->tag)) {
+      const char *nameP = classes ? recover_name(scopeP, NULL) : NULL;
       P = nameP ? after_namespace(P, nameP) : NULL;
     }
-    nodeP = childP;
   }
   return P;
 }
@@ -1409,43 +1473,104 @@ const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
   return nameP ? nameP : "(anonymous namespace)";
 }
 
+// The places where a subprogram's own name can begin in a plain name: its
+// start and after each "::", each up to the next '('. A name that is none of
+// them cannot match, and most are told apart so without a walk.
+static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
+  segmentsP->count = 0;
+  for (const char *P = plainP;;) {
+    if (segmentsP->count == max_segments) {
+      segmentsP->count = -1;
+      return;
+    }
+    const char *endP = strchr(P, '(');
+    segmentsP->startP[segmentsP->count] = P;
+    segmentsP->lth[segmentsP->count++] = endP ? (size_t)(endP - P) : strlen(P);
+    const char *nextP = strstr(P, "::");
+    if (!nextP) return;
+    P = nextP + 2;
+  }
+}
+
+static int in_segments(const plain_segmentsT *segmentsP, const char *nameP) {
+  if (segmentsP->count < 0) return 1;
+  size_t lth = strlen(nameP);
+  for (int i = 0; i < segmentsP->count; ++i)
+    if (segmentsP->lth[i] == lth && memcmp(segmentsP->startP[i], nameP, lth) == 0) return 1;
+  return 0;
+}
+
 // GCC 12 writes no linkage name for what has internal linkage: the members of
 // classes in unnamed namespaces among them, which then match by their scopes.
-int Cdwarf::matches_plain_name(dwarf_nodeT *nodeP, const char *plainP, int has_linkage) {
-  dwarf_nodeT *holderP = NULL;
-  dwarf_attrT *attributeP = recover_attribute(nodeP, is_name, NULL, &holderP);
-  char *nameP = attributeP ? get_attribute_string(attributeP) : NULL;
-  // Most entries are told apart by their name alone, before any scope walk.
-  if (!nameP || !strstr(plainP, nameP)) return 0;
-  const char *P = after_scopes(holderP->offset, plainP, !has_linkage);
+int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plainP) {
+  const char *P = after_scopes(subprogramP->holderP->offset, plainP, !subprogramP->signatureP);
   if (!P) return 0;
   const char *endP = strchr(P, '(');
   size_t lth = endP ? (size_t)(endP - P) : strlen(P);
+  const char *nameP = subprogramP->nameP;
   return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
 }
 
-// Every namespace that the plain name can lie in is entered, nested and
-// unnamed ones included; a definition may also stand outside its namespace
-// and name its declaration inside it.
-void Cdwarf::load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, int *cursorP,
-                            int load, const char *scopeP, unsigned depth) {
-  if (depth > dwarf_max_depth) return;
+// The definitions at the top level and in every namespace, nested and
+// unnamed ones included, with what their specification chains give them;
+// with listP null it counts.
+uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
+  if (depth > dwarf_max_depth) return at;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag == DW_TAG_namespace) {
-      const char *innerP = scopeP ? after_namespace(scopeP, namespace_name(childP)) : NULL;
-      if (innerP) load_locations(childP, linkageP, plainP, cursorP, load, innerP, depth + 1);
+      at = list_subprograms(childP, listP, at, depth + 1);
       continue;
     }
     if (childP->tag != DW_TAG_subprogram) continue;
     dwarf_attrT *declarationP = first_attribute(childP, DW_AT_declaration);
     if (declarationP && declarationP->value.uint64) continue;
-    char *signatureP = recover_signature(childP);
+    if (listP) {
+      subprogramT *subprogramP = &listP[at];
+      subprogramP->nodeP = childP;
+      subprogramP->signatureP = recover_signature(childP);
+      subprogramP->holderP = NULL;
+      dwarf_attrT *nameP = recover_attribute(childP, is_name, NULL, &subprogramP->holderP);
+      subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
+    }
+    ++at;
+  }
+  return at;
+}
+
+// Gathered on the first question of a load: every function asked about
+// compares its names with the same definitions.
+void Cdwarf::list_subprograms() {
+  uint32T count = list_subprograms(m_nodeP, NULL, 0, 0);
+  if (count > m_subprograms_max) {
+    m_subprogramsP = static_cast<subprogramT *>(grow_buffer(m_subprogramsP, (size_t)count * sizeof(subprogramT)));
+    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, (size_t)count * sizeof(uint32T)));
+    m_subprograms_max = count;
+  }
+  m_subprograms = list_subprograms(m_nodeP, m_subprogramsP, 0, 0);
+  m_subprograms_listed = 1;
+}
+
+// The definitions that match the function's names, in tree order, into
+// m_matchedP; their number.
+uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP) {
+  uint32T matched = 0;
+  for (uint32T i = 0; i < m_subprograms; ++i) {
+    const subprogramT *subprogramP = &m_subprogramsP[i];
+    const char *signatureP = subprogramP->signatureP;
     int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP) match = matches_plain_name(childP, plainP, signatureP != NULL);
-    if (!match) continue;
-    dwarf_attrT *frameP = load ? recover_frame_base(childP) : NULL;
+    if (!match && plainP && subprogramP->nameP && in_segments(segmentsP, subprogramP->nameP))
+      match = matches_plain_name(subprogramP, plainP);
+    if (match) m_matchedP[matched++] = i;
+  }
+  return matched;
+}
+
+void Cdwarf::load_locations(uint32T matched, int *cursorP, int load) {
+  for (uint32T i = 0; i < matched; ++i) {
+    dwarf_nodeT *nodeP = m_subprogramsP[m_matchedP[i]].nodeP;
+    dwarf_attrT *frameP = load ? recover_frame_base(nodeP) : NULL;
     if (frameP) m_frame_base = get_frame_base(frameP);
-    load_subprogram(childP, cursorP, load, depth + 1);
+    load_subprogram(nodeP, cursorP, load, 1);
   }
 }
 
@@ -1481,9 +1606,13 @@ void Cdwarf::load_abstract_origins() {
 
 void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP) {
   if (!linkageP || strncmp(linkageP, "_Z", 2) != 0) plainP = linkageP;
+  if (!m_subprograms_listed) list_subprograms();
+  plain_segmentsT segments = {-1, {}, {}};
+  if (plainP) find_segments(plainP, &segments);
   m_frame_base = DW_OP_unknown;
+  uint32T matched = match_subprograms(linkageP, plainP, &segments);
   int count = 0;
-  load_locations(m_nodeP, linkageP, plainP, &count, 0, plainP, 0);
+  load_locations(matched, &count, 0);
   m_locations = count;
   if (count) {
     if (count > m_max_locations) {
@@ -1493,7 +1622,7 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
       m_max_locations = count;
     }
     int filled = 0;
-    load_locations(m_nodeP, linkageP, plainP, &filled, 1, plainP, 0);
+    load_locations(matched, &filled, 1);
     assert(filled == count);
     if (wants_origins(m_locationsP, m_locations)) load_abstract_origins();
   }

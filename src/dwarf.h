@@ -312,6 +312,25 @@ struct sinkT {
   int bad;
 };
 
+// One definition of the unit's top level or of its namespaces, with the
+// linkage name and the name that its specification chain gives it, and the
+// entry that carries the name.
+struct subprogramT {
+  dwarf_nodeT *nodeP;
+  char *signatureP;
+  char *nameP;
+  dwarf_nodeT *holderP;
+};
+
+// The places in a plain name where a subprogram's own name may stand;
+// count -1: too many to list, every name may.
+const int max_segments = 64;
+struct plain_segmentsT {
+  int count;
+  const char *startP[max_segments];
+  size_t lth[max_segments];
+};
+
 // Reads stored bytes (a block, an operand) and never past endP.
 struct cursorT {
   const uint8T *P;
@@ -322,6 +341,10 @@ struct cursorT {
 // specifications or types that is followed.
 const unsigned dwarf_max_depth = 4096;
 const int dwarf_max_hops = 256;
+// The deepest nesting of scopes around a name that is compared with a plain
+// name, and the index of no entry.
+const int max_scopes = 64;
+const uint32T no_parent = 0xffffffffu;
 
 extern int g_offset;
 extern int g_debug_dwarf;
@@ -377,6 +400,19 @@ class Cdwarf {
   // of GCC's unified D4), valid until its next answer.
   char *m_destructorP;
   size_t m_destructor_max;
+  // Every entry of the held unit but the root, in offset order, and the
+  // index of each one's parent (no_parent under the root).
+  dwarf_nodeT **m_indexP;
+  uint32T *m_parentsP;
+  uint32T m_index_lth;
+  uint32T m_index_max;
+  // The definitions that a function's names are compared with, listed on
+  // the first question of a load, and the indexes of those that matched.
+  subprogramT *m_subprogramsP;
+  uint32T *m_matchedP;
+  uint32T m_subprograms;
+  uint32T m_subprograms_max;
+  int m_subprograms_listed;
 
   Cdwarf();
   ~Cdwarf();
@@ -399,6 +435,8 @@ class Cdwarf {
   int load_debug_abbrev(char *debug_abbrevP);
   int load_debug_info(char *debug_infoP);
   int load_header(char **atPP);
+  void index_entries();
+  uint32T index_of(urefT offset);
   int load_node(char **atPP, sinkT *sinkP, dwarf_nodeT **nodePP);
   int load_value(char **atPP, sinkT *sinkP, dwarf_attrT *attributeP);
   int get_uref(cursorT *cursorP, urefT *valueP);
@@ -422,9 +460,11 @@ class Cdwarf {
   dwarf_attrT *recover_frame_base(dwarf_nodeT *nodeP);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth);
-  // scopeP: the plain name with the namespaces entered so far taken off.
-  void load_locations(dwarf_nodeT *nodeP, char *linkageP, char *plainP, int *cursorP, int load,
-                      const char *scopeP, unsigned depth);
+  uint32T match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP);
+  // The cursor counts records; with load 1 it also indexes m_locationsP.
+  void load_locations(uint32T matched, int *cursorP, int load);
+  uint32T list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
+  void list_subprograms();
   void load_abstract_origins();
   locationT *resolve_offset(Cfunction *functionP, int lineno, int frame_offset);
 
@@ -436,7 +476,7 @@ class Cdwarf {
                                  char **namespacePP, dwarf_nodeT **holderPP = NULL);
   const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
-  int matches_plain_name(dwarf_nodeT *nodeP, const char *plainP, int has_linkage);
+  int matches_plain_name(const subprogramT *subprogramP, const char *plainP);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
   int is_dynamic(dwarf_nodeT *classP, int *budgetP);

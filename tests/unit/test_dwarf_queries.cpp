@@ -316,12 +316,16 @@ TEST_F(Cquery_test, TheCacheAnswersTheSameQuestion) {
   load(b);
   locationT *firstP = ask(0, "main", NULL, 1, "-20(%rbp)");
   ASSERT_NE(firstP, nullptr);
-  // Hide the tree's children: only the cache can answer now.
+  // Hide the tree's children and the list of its definitions: only the
+  // cache can answer now.
   dwarf_nodeT *childrenP = g_dwarf.m_nodeP->first_childP;
+  uint32T subprograms = g_dwarf.m_subprograms;
   g_dwarf.m_nodeP->first_childP = NULL;
+  g_dwarf.m_subprograms = 0;
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), firstP);
   EXPECT_EQ(ask(1, "main", NULL, 1, "-20(%rbp)"), nullptr);
   g_dwarf.m_nodeP->first_childP = childrenP;
+  g_dwarf.m_subprograms = subprograms;
 }
 
 TEST_F(Cquery_test, NoTreeNoAnswer) {
