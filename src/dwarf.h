@@ -451,6 +451,9 @@ class Cdwarf {
   // of the location cache and is not read.
   locationT *resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,
                            const char *operandP);
+  // The linkage name of the method at the vtable slot of the pointer's or
+  // reference's class, or null; a destructor's name (D1, D0) stays valid
+  // only until the next question, every other until the next load.
   char *resolve_vfunction(locationT *locationP, unsigned offset);
   dwarf_nodeT *find_node(urefT offset, char **namespacePP);
   dwarf_nodeT *find_specification(dwarf_attrT *attributeP, int offset, char **namespacePP);

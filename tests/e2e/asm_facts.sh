@@ -32,6 +32,10 @@ check asm/library.cpp
 check asm/m32.c -m32
 check asm/shapes.cpp -m32
 check dwarf/cpp_virtual.cpp
+# cpp_virtual.cpp does not define Remote's key function, yet its DWARF, as
+# the compile vector asks for it, declares Remote's methods with their slots.
+grep -q '(name strp [0-9]*"other") .*(signature strp [0-9]*"_ZN6Remote5otherEi") .*(vtable_elem_location ' \
+  cpp_virtual.err || { echo "Remote's methods are not in the DWARF of cpp_virtual.cpp"; status=1; }
 check dwarf/cpp_scopes.cpp
 
 # Declarations with visibility write directives after the strings, and a
