@@ -15,18 +15,20 @@ for compiler in gcc g++; do
 done
 
 # normalise FILE DIR: the file with DIR's compile directory as one word and
-# the label and string pairs of each string section sorted at the end.
+# the entries (label and text) of its string sections sorted at the end.
 normalise() {
-  local pairs
-  pairs=$(mktemp -p "$T")
-  sed "s|\"[^\"]*/fixtures/$2\"|\"<compile directory>\"|g" "$1" | awk -v pairs="$pairs" '
-    /^\t\.section\t/ { strings = $2 ~ /^\.debug(_line)?_str/ }
-    /^\t\.ident\t/ { strings = 0 }
-    strings && /^\.LASF[0-9]+:$/ { label = $0; next }
-    strings && label != "" { print label " " $0 > pairs; label = ""; next }
-    { print }'
-  sort "$pairs"
-  rm "$pairs"
+  local entries
+  entries=$(mktemp -p "$T")
+  sed "s|\"[^\"]*/fixtures/$2\"|\"<compile directory>\"|g" "$1" | awk -v entries="$entries" '
+    function flush() { if (entry != "") print entry > entries; entry = "" }
+    /^\t\.section\t/ { flush(); strings = $2 ~ /^\.debug(_line)?_str/ }
+    /^\t\.ident\t/ { flush(); strings = 0 }
+    strings && /^\.L[A-Z]+[0-9]+:$/ { flush(); entry = $0; next }
+    entry != "" { entry = entry " " $0; next }
+    { print }
+    END { flush() }'
+  sort "$entries"
+  rm "$entries"
 }
 
 cp -r "$QEL_FIXTURES" fixtures
@@ -40,7 +42,7 @@ for copy in fixtures/*/*; do
   if [ ! -e "$committed" ]; then
     fail "$copy is written by its regen.sh but not committed"
   elif ! diff <(normalise "$committed" "$dir") <(normalise "$copy" "$dir") > diff.out; then
-    fail "$copy differs from what its regen.sh writes"
+    fail "$copy differs from what its regen.sh writes (<: committed, >: regenerated)"
     head -20 diff.out >&2
   fi
 done
