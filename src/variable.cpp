@@ -12,7 +12,6 @@
 #include "function.h"
 #include "member_index.h"
 #include "member_table.h"
-#include "qel_ta.h"
 #include "record.h"
 #include "signature.h"
 
