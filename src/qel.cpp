@@ -263,10 +263,7 @@ void run_stdin(char **envp) {
   // failure; a failure must not pass for the end of the build.
   if (!feof(stdin)) {
     if (errno == ENOMEM) outofmemory();
-    int error = errno;
-    fprintf(stderr, "** Line %d: Can't read standard input\n", lineno + 1);
-    errno = error;
-    perror("");
+    print_error(errno, "** Line %d: Can't read standard input\n", lineno + 1);
     g_ret = 1;
   }
   free(lineP);
@@ -337,10 +334,7 @@ int parse_command(char *lineP, char **argvPP) {
     if (words == 0) {
       cwdP = openP + 1;
       if (chdir(cwdP) != 0) {
-        int error = errno;
-        fprintf(stderr, "** Line %d: Can't change directory to %s\n", lineno, cwdP);
-        errno = error;
-        perror("");
+        print_error(errno, "** Line %d: Can't change directory to %s\n", lineno, cwdP);
         return -1;
       }
     } else {
