@@ -609,7 +609,6 @@ void Cpass1::directive_file(char *P) {
   std::string name;
   if (!unquote_name(P + 1, endP, &name)) return;
   Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(name.c_str()));
-  if (!fileP) outofmemory();
   m_contextP->m_files[number] = fileP;
 }
 

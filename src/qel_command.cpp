@@ -144,7 +144,6 @@ std::string filename1;
 // One file of a command: what the command's files share.
 struct runT {
   const commandT *commandP;
-  int argc;
   char **argv;
   char *const *env;
   char *compilerP;
@@ -450,7 +449,7 @@ int process_command(int argc, char **argv, char *const *env) {
   commandT command;
   int scan = scan_command(argc, argv, &command);
   if (scan <= 0) return scan;
-  runT run = {&command, argc, argv, env, argv[0], skip_flag};
+  runT run = {&command, argv, env, argv[0], skip_flag};
   for (char *fileP : command.files) process_file(&run, fileP);
   return 0;
 }

@@ -231,9 +231,7 @@ static void resolve_variables() {
     }
 }
 
-void Cvariable::resolve(int show_variables, int no_function_calls) {
-  (void)show_variables;
-  (void)no_function_calls;
+void Cvariable::resolve(int, int) {
   resolve_addresses();
   resolve_variables();
 }
