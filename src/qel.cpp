@@ -227,9 +227,20 @@ void print_banner() {
   printf("// QEL 3.0.8 Compiled %s:%s Start: %s\n", __DATE__, __TIME__, ctime(&now));
 }
 
+// A line end inside a word would end the comment line, and the rest of the
+// word would be read as facts: it is echoed as '?'.
+void print_echoed_word(const char *wordP) {
+  for (; *wordP; ++wordP) putchar(*wordP == '\n' ? '?' : *wordP);
+}
+
 void print_arguments(int argc, char **argv) {
-  printf("// Arguments to %s:\n//", argv[0]);
-  for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
+  fputs("// Arguments to ", stdout);
+  print_echoed_word(argv[0]);
+  fputs(":\n//", stdout);
+  for (int i = 1; i < argc; ++i) {
+    putchar(' ');
+    print_echoed_word(argv[i]);
+  }
   putchar('\n');
 }
 
