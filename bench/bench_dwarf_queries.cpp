@@ -43,7 +43,7 @@ static void measure(const std::string &path) {
   }
   double asked = now();
   size_t functions = standin.m_functions.size();
-  printf("%s: %zu functions (%d answered), load %.1f ms, questions %.1f ms, %.1f us per function, "
+  printf("%s: %zu functions (%d answered), load %.1f ms, questions %.2f ms, %.2f us per function, "
          "ratio questions/load %.3f\n",
          path.c_str(), functions, answered, (loaded - start) * 1e3, (asked - loaded) * 1e3,
          functions ? (asked - loaded) * 1e6 / (double)functions : 0.0, (asked - loaded) / (loaded - start));

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# fuzz.sh TARGET SECONDS [SEED_DIR...]: builds the libFuzzer targets with clang
+# fuzz.sh TARGET SECONDS [SEED_DIR...]: builds the libFuzzer target with clang
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then runs TARGET
 # (a bench/fuzz_*.cpp name without suffix) for SECONDS on the seeds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=$1; seconds=$2; shift 2
 build=$top/build-fuzz
-CC=clang CXX=clang++ "$top/scripts/build.sh" "$build" -DQEL_FUZZ=ON >/dev/null
+# The machine is shared: no more than QEL_JOBS (default 6) compiles at once.
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON >/dev/null
+cmake --build "$build" -j "${QEL_JOBS:-6}" --target "$target" >/dev/null
 corpus=$build/corpus-$target
 mkdir -p "$corpus"
 ASAN_OPTIONS=detect_leaks=0 "$build/bench/$target" -max_total_time="$seconds" \

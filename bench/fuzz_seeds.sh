@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# fuzz_seeds.sh DIR: writes the seed corpus of fuzz_objdump into DIR: small
-# 32-bit and 64-bit objects (with and without debugging information), an
-# archive of two of them and a small shared object, all made by this
-# machine's gcc and ar.
+# fuzz_seeds.sh DIR [asm]: writes the seed corpus of fuzz_objdump into DIR:
+# small 32-bit and 64-bit objects (with and without debugging information),
+# an archive of two of them and a small shared object, all made by this
+# machine's gcc and ar. With "asm", the seeds of fuzz_asm instead: the
+# assembler text of small C and C++ sources as qel's compile writes it
+# (64-bit and -m32, -O0 and -O2), the tests' assembler fixtures below 64 KiB,
+# and short pieces of the forms that pass 2 reads.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ "${2:-}" = asm ]; then
+  top=$(cd "$here/.." && pwd)
+  opts=(-S -gdwarf-3 -gstrict-dwarf -femit-class-debug-always -fno-pie)
+  for source in "$here"/virtual/*.cc "$here"/frames/*.cpp "$top"/tests/fixtures/dwarf/*.c \
+                "$top"/tests/fixtures/asm/counter.c; do
+    compiler=gcc; case $source in *.cc|*.cpp) compiler=g++;; esac
+    stem=$(basename "${source%.*}")
+    for bits in 32 64; do
+      for opt in -O0 -O2; do
+        $compiler -m$bits $opt "${opts[@]}" -I"$(dirname "$source")" "$source" \
+          -o "$out/$stem$bits$opt.s" 2> /dev/null || rm -f "$out/$stem$bits$opt.s"
+      done
+    done
+  done
+  find "$top/tests/fixtures" -name '*.s' -size -64k -exec cp {} "$out/" \;
+  printf '%s\n' '	.text' '	.type	f, @function' 'f:' '	rep stosq' '	lock xaddl %eax, counter(%rip)' \
+    '	notrack jmp *.L13(,%rdi,8)' '	movl	%fs:tls@tpoff, %eax' '	movq	tls@gottpoff(%rip), %rax' \
+    '	leaq	g(%rip), %rax' '	movq	g@GOTPCREL(%rip), %rax' '	call	h@PLT' '	jmp	.LTHUNK0' \
+    '	.set	.LTHUNK0,_ZN1C1gEv' '	.size	f, .-f' '	.section	.rodata' '_ZTV1C:' '	.quad	0' \
+    '	.quad	_ZTI1C' '	.quad	_ZN1C1gEv' '	.long	_ZTIi' > "$out/forms.s"
+  exit 0
+fi
 cat > "$work/a.c" <<'C'
 extern int g(int);
 static int table[4] = {1, 2, 3, 4};

@@ -12,6 +12,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 int g_offset = 0;
 // The driver owns the trace switch; this weak definition serves what links
 // the reader without the driver (the tests, the fuzz target).
@@ -707,7 +709,18 @@ Cdwarf::Cdwarf()
       m_matchedP(NULL),
       m_subprograms(0),
       m_subprograms_max(0),
-      m_subprograms_listed(0) {}
+      m_subprograms_listed(0),
+      m_by_signatureP(NULL),
+      m_by_signature(0),
+      m_by_nameP(NULL),
+      m_by_name(0),
+      m_stampsP(NULL),
+      m_stamp(0),
+      m_nestedP(NULL),
+      m_nested(0),
+      m_originsP(NULL),
+      m_origins(0),
+      m_origins_max(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -720,6 +733,11 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_parentsP);
   xfree2(&m_subprogramsP);
   xfree2(&m_matchedP);
+  xfree2(&m_by_signatureP);
+  xfree2(&m_by_nameP);
+  xfree2(&m_stampsP);
+  xfree2(&m_nestedP);
+  xfree2(&m_originsP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -1419,13 +1437,80 @@ void Cdwarf::fill_location(dwarf_nodeT *childP, locationT *locationP) {
   if (typeP && !locationP->typeinfo) locationP->typeinfo = get_uref(&typeP->value);
 }
 
+namespace {
+
+// Larger types are not believed: no frame holds them.
+const uint64T max_type_size = (uint64T)1 << 30;
+
+// An unsigned constant of a data form.
+int constant_of(dwarf_attrT *attributeP, uint64T *valueP) {
+  if (!attributeP) return 0;
+  switch (attributeP->form) {
+    case DW_FORM_data1:
+    case DW_FORM_data2:
+    case DW_FORM_data4:
+    case DW_FORM_data8:
+    case DW_FORM_udata:
+      *valueP = attributeP->value.uint64;
+      return 1;
+    case DW_FORM_sdata:
+      *valueP = (uint64T)attributeP->value.sint64;
+      return attributeP->value.sint64 >= 0;
+    default:
+      return 0;
+  }
+}
+
+int is_qualifier(dw_tagE tag) {
+  return tag == DW_TAG_typedef || tag == DW_TAG_const_type || tag == DW_TAG_volatile_type ||
+         tag == DW_TAG_restrict_type;
+}
+
+}  // namespace
+
+// The bytes of a type, through typedefs and qualifiers; 0 when DWARF does
+// not tell (a declaration, an array of unknown bound) or the budget of hops
+// is spent.
+uint64T Cdwarf::type_size(urefT typeinfo, int *budgetP) {
+  while (typeinfo && --*budgetP > 0) {
+    dwarf_nodeT *typeP = find_node(typeinfo, NULL);
+    if (!typeP) return 0;
+    uint64T size;
+    if (constant_of(first_attribute(typeP, DW_AT_byte_size), &size)) return size <= max_type_size ? size : 0;
+    if (typeP->tag == DW_TAG_array_type) return array_size(typeP, budgetP);
+    dwarf_attrT *nextP = is_qualifier(typeP->tag) ? first_attribute(typeP, DW_AT_type) : NULL;
+    typeinfo = nextP ? get_uref(&nextP->value) : 0;
+  }
+  return 0;
+}
+
+// GCC gives an array no size of its own: the element's times each bound.
+uint64T Cdwarf::array_size(dwarf_nodeT *arrayP, int *budgetP) {
+  dwarf_attrT *elementP = first_attribute(arrayP, DW_AT_type);
+  uint64T size = elementP ? type_size(get_uref(&elementP->value), budgetP) : 0;
+  for (dwarf_nodeT *childP = arrayP->first_childP; childP && size; childP = childP->next_siblingP) {
+    if (childP->tag != DW_TAG_subrange_type) continue;
+    uint64T count;
+    if (constant_of(first_attribute(childP, DW_AT_upper_bound), &count) && count < max_type_size)
+      ++count;
+    else if (!constant_of(first_attribute(childP, DW_AT_count), &count) || count >= max_type_size)
+      return 0;
+    size *= count;
+    if (size > max_type_size) return 0;
+  }
+  return size;
+}
+
 void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth) {
   if (depth > dwarf_max_depth) return;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (location_type(childP->tag) != LOCATION_unknown) {
       if (load) {
         assert(*cursorP < m_locations);
-        fill_location(childP, &m_locationsP[*cursorP]);
+        locationT *locationP = &m_locationsP[*cursorP];
+        fill_location(childP, locationP);
+        int budget = dwarf_max_hops;
+        locationP->byte_size = (int)type_size(locationP->typeinfo, &budget);
       }
       ++*cursorP;
     } else if (childP->tag == DW_TAG_lexical_block) {
@@ -1476,7 +1561,7 @@ const char *Cdwarf::namespace_name(dwarf_nodeT *nodeP) {
 
 // The places where a subprogram's own name can begin in a plain name: its
 // start and after each "::", each up to the next '('. A name that is none of
-// them cannot match, and most are told apart so without a walk.
+// them cannot match, and each is looked up in the index of names.
 static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
   segmentsP->count = 0;
   for (const char *P = plainP;;) {
@@ -1493,14 +1578,6 @@ static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
   }
 }
 
-static int in_segments(const plain_segmentsT *segmentsP, const char *nameP) {
-  if (segmentsP->count < 0) return 1;
-  size_t lth = strlen(nameP);
-  for (int i = 0; i < segmentsP->count; ++i)
-    if (segmentsP->lth[i] == lth && memcmp(segmentsP->startP[i], nameP, lth) == 0) return 1;
-  return 0;
-}
-
 // GCC 12 writes no linkage name for what has internal linkage: the members of
 // classes in unnamed namespaces among them, which then match by their scopes.
 int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plainP) {
@@ -1512,9 +1589,30 @@ int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plain
   return strlen(nameP) == lth && strncmp(nameP, P, lth) == 0 && (!endP || ends_the_name(endP));
 }
 
+namespace {
+
+int is_definition(dwarf_nodeT *nodeP) {
+  if (nodeP->tag != DW_TAG_subprogram) return 0;
+  dwarf_attrT *declarationP = first_attribute(nodeP, DW_AT_declaration);
+  return !declarationP || !declarationP->value.uint64;
+}
+
+}  // namespace
+
+void Cdwarf::list_definition(dwarf_nodeT *nodeP, subprogramT *subprogramP, int nested) {
+  subprogramP->nodeP = nodeP;
+  subprogramP->signatureP = recover_signature(nodeP);
+  subprogramP->holderP = NULL;
+  dwarf_attrT *nameP = recover_attribute(nodeP, is_name, NULL, &subprogramP->holderP);
+  subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
+  subprogramP->nested = nested;
+  subprogramP->low = attribute_int(nodeP, DW_AT_low_pc);
+  subprogramP->high = attribute_int(nodeP, DW_AT_high_pc);
+}
+
 // The definitions at the top level and in every namespace, nested and
-// unnamed ones included, with what their specification chains give them;
-// with listP null it counts.
+// unnamed ones included, with what their specification chains give them,
+// each followed by those nested inside it; with listP null it counts.
 uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
   if (depth > dwarf_max_depth) return at;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
@@ -1522,18 +1620,25 @@ uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T
       at = list_subprograms(childP, listP, at, depth + 1);
       continue;
     }
-    if (childP->tag != DW_TAG_subprogram) continue;
-    dwarf_attrT *declarationP = first_attribute(childP, DW_AT_declaration);
-    if (declarationP && declarationP->value.uint64) continue;
-    if (listP) {
-      subprogramT *subprogramP = &listP[at];
-      subprogramP->nodeP = childP;
-      subprogramP->signatureP = recover_signature(childP);
-      subprogramP->holderP = NULL;
-      dwarf_attrT *nameP = recover_attribute(childP, is_name, NULL, &subprogramP->holderP);
-      subprogramP->nameP = nameP ? get_attribute_string(nameP) : NULL;
+    if (!is_definition(childP)) continue;
+    if (listP) list_definition(childP, &listP[at], 0);
+    at = list_nested(childP, listP, at + 1, depth + 1);
+  }
+  return at;
+}
+
+// Lambdas and the methods of local classes: GCC 12 writes their definitions
+// inside the enclosing function's entry, in its blocks and classes, and
+// without linkage names.
+uint32T Cdwarf::list_nested(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth) {
+  if (depth > dwarf_max_depth) return at;
+  for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
+    if (is_definition(childP)) {
+      if (listP) list_definition(childP, &listP[at], 1);
+      ++at;
     }
-    ++at;
+    if (childP->tag == DW_TAG_subprogram || childP->tag == DW_TAG_lexical_block || is_class_scope(childP->tag))
+      at = list_nested(childP, listP, at, depth + 1);
   }
   return at;
 }
@@ -1543,26 +1648,137 @@ uint32T Cdwarf::list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T
 void Cdwarf::list_subprograms() {
   uint32T count = list_subprograms(m_nodeP, NULL, 0, 0);
   if (count > m_subprograms_max) {
+    size_t words = (size_t)count * sizeof(uint32T);
     m_subprogramsP = static_cast<subprogramT *>(grow_buffer(m_subprogramsP, (size_t)count * sizeof(subprogramT)));
-    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, (size_t)count * sizeof(uint32T)));
+    m_matchedP = static_cast<uint32T *>(grow_buffer(m_matchedP, words));
+    m_by_signatureP = static_cast<uint32T *>(grow_buffer(m_by_signatureP, words));
+    m_by_nameP = static_cast<uint32T *>(grow_buffer(m_by_nameP, words));
+    m_stampsP = static_cast<uint32T *>(grow_buffer(m_stampsP, words));
+    m_nestedP = static_cast<uint32T *>(grow_buffer(m_nestedP, words));
     m_subprograms_max = count;
   }
   m_subprograms = list_subprograms(m_nodeP, m_subprogramsP, 0, 0);
+  index_subprograms();
+  index_origins();
   m_subprograms_listed = 1;
+}
+
+namespace {
+
+// Orders a NUL-terminated text against a key of lth characters.
+int compare_text(const char *textP, const char *keyP, size_t lth) {
+  int order = strncmp(textP, keyP, lth);
+  return order ? order : textP[lth] ? 1 : 0;
+}
+
+typedef char *subprogramT::*textFieldT;
+
+// The first place in the ordered index whose text is not below the key.
+uint32T first_not_below(const subprogramT *listP, const uint32T *indexP, uint32T count, textFieldT fieldP,
+                        const char *keyP, size_t lth) {
+  uint32T low = 0, high = count;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (compare_text(listP[indexP[middle]].*fieldP, keyP, lth) < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+// A nested definition is found by its code, not by a name that it shares
+// with no plain name.
+uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uint32T *indexP) {
+  uint32T n = 0;
+  for (uint32T i = 0; i < count; ++i)
+    if (listP[i].*fieldP && !(listP[i].nested && fieldP == &subprogramT::nameP)) indexP[n++] = i;
+  std::sort(indexP, indexP + n,
+            [listP, fieldP](uint32T a, uint32T b) { return strcmp(listP[a].*fieldP, listP[b].*fieldP) < 0; });
+  return n;
+}
+
+}  // namespace
+
+// A function asks by its linkage name and by the parts of its plain name
+// where a definition's own name may stand; both are looked up, not scanned.
+void Cdwarf::index_subprograms() {
+  m_by_signature = order_by(m_subprogramsP, m_subprograms, &subprogramT::signatureP, m_by_signatureP);
+  m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, m_by_nameP);
+  m_nested = 0;
+  for (uint32T i = 0; i < m_subprograms; ++i)
+    if (m_subprogramsP[i].nested && m_subprogramsP[i].low != -1 && m_subprogramsP[i].high != -1)
+      m_nestedP[m_nested++] = i;
+  const subprogramT *listP = m_subprogramsP;
+  std::sort(m_nestedP, m_nestedP + m_nested, [listP](uint32T a, uint32T b) { return listP[a].low < listP[b].low; });
+  memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+  m_stamp = 0;
+}
+
+// A definition whose linkage name is another than the function's is another
+// function: an overload of the same name, whose records must not answer.
+int Cdwarf::by_plain_name(const subprogramT *subprogramP, const char *linkageP) {
+  return m_stampsP[subprogramP - m_subprogramsP] != m_stamp && (!subprogramP->signatureP || !linkageP);
+}
+
+// The nested definition whose code holds the statement, or no_parent; the
+// code of two functions never overlaps.
+uint32T Cdwarf::nested_at(int lineno) {
+  uint32T low = 0, high = m_nested;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_subprogramsP[m_nestedP[middle]].low <= lineno)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == 0) return no_parent;
+  const subprogramT *subprogramP = &m_subprogramsP[m_nestedP[low - 1]];
+  return subprogramP->high >= lineno ? m_nestedP[low - 1] : no_parent;
+}
+
+void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
+  if (m_stampsP[subprogram] == m_stamp) return;
+  m_stampsP[subprogram] = m_stamp;
+  m_matchedP[(*matchedP)++] = subprogram;
 }
 
 // The definitions that match the function's names, in tree order, into
 // m_matchedP; their number.
-uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP) {
-  uint32T matched = 0;
-  for (uint32T i = 0; i < m_subprograms; ++i) {
-    const subprogramT *subprogramP = &m_subprogramsP[i];
-    const char *signatureP = subprogramP->signatureP;
-    int match = signatureP && linkageP && strcmp(signatureP, linkageP) == 0;
-    if (!match && plainP && subprogramP->nameP && in_segments(segmentsP, subprogramP->nameP))
-      match = matches_plain_name(subprogramP, plainP);
-    if (match) m_matchedP[matched++] = i;
+uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno) {
+  if (++m_stamp == 0) {
+    memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+    m_stamp = 1;
   }
+  uint32T matched = 0;
+  if (linkageP) {
+    size_t lth = strlen(linkageP);
+    for (uint32T at = first_not_below(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP,
+                                      linkageP, lth);
+         at < m_by_signature && strcmp(m_subprogramsP[m_by_signatureP[at]].signatureP, linkageP) == 0; ++at)
+      add_candidate(m_by_signatureP[at], &matched);
+  }
+  if (plainP) {
+    // Too many parts to list: every named definition is a candidate.
+    int parts = segmentsP->count < 0 ? 1 : segmentsP->count;
+    for (int part = 0; part < parts; ++part) {
+      uint32T at = 0, end = m_by_name;
+      if (segmentsP->count >= 0) {
+        const char *keyP = segmentsP->startP[part];
+        size_t lth = segmentsP->lth[part];
+        at = first_not_below(m_subprogramsP, m_by_nameP, m_by_name, &subprogramT::nameP, keyP, lth);
+        for (end = at; end < m_by_name && compare_text(m_subprogramsP[m_by_nameP[end]].nameP, keyP, lth) == 0;)
+          ++end;
+      }
+      for (; at < end; ++at)
+        if (by_plain_name(&m_subprogramsP[m_by_nameP[at]], linkageP) &&
+            matches_plain_name(&m_subprogramsP[m_by_nameP[at]], plainP))
+          add_candidate(m_by_nameP[at], &matched);
+    }
+  }
+  uint32T nested = nested_at(lineno);
+  if (nested != no_parent) add_candidate(nested, &matched);
+  if (matched > 1) std::sort(m_matchedP, m_matchedP + matched);
   return matched;
 }
 
@@ -1581,37 +1797,84 @@ static int wants_origins(const locationT *locationsP, int locations) {
   return 0;
 }
 
-void Cdwarf::load_abstract_origins() {
+// With listP null it counts.
+uint32T Cdwarf::list_origins(originT *listP) {
+  uint32T at = 0, order = 0;
   for (dwarf_nodeT *subP = m_nodeP->first_childP; subP; subP = subP->next_siblingP) {
     if (subP->tag != DW_TAG_subprogram || !first_attribute(subP, DW_AT_abstract_origin)) continue;
     dwarf_attrT *frameP = first_attribute(subP, DW_AT_frame_base);
-    int served = 0;
     for (dwarf_nodeT *childP = subP->first_childP; childP; childP = childP->next_siblingP) {
       location_typeE type = location_type(childP->tag);
       dwarf_attrT *originP = first_attribute(childP, DW_AT_abstract_origin);
       dwarf_attrT *placeP = first_attribute(childP, DW_AT_location);
       if (type == LOCATION_unknown || !originP || !placeP) continue;
-      urefT origin = get_uref(&originP->value);
-      for (int i = 0; i < m_locations; ++i) {
-        locationT *locationP = &m_locationsP[i];
-        if (locationP->frame_offset != -1 || locationP->name_ref != origin || locationP->type != type)
-          continue;
-        load_frame_offset(placeP, locationP);
-        served = 1;
-        if (frameP && m_frame_base == DW_OP_unknown) m_frame_base = get_frame_base(frameP);
-      }
+      if (listP) listP[at] = {get_uref(&originP->value), order, type, placeP, frameP};
+      ++at;
     }
-    if (served) return;
+    ++order;
+  }
+  return at;
+}
+
+// A function static is a record without a frame offset, so nearly every
+// function looks for concrete instances: a walk of the unit's top level for
+// each made reading quadratic in the functions of a file.
+void Cdwarf::index_origins() {
+  uint32T count = list_origins(NULL);
+  if (count > m_origins_max) {
+    m_originsP = static_cast<originT *>(grow_buffer(m_originsP, (size_t)count * sizeof(originT)));
+    m_origins_max = count;
+  }
+  m_origins = list_origins(m_originsP);
+  std::stable_sort(m_originsP, m_originsP + m_origins,
+                   [](const originT &a, const originT &b) { return a.origin < b.origin; });
+}
+
+// The first located child of the origin and type, in the instance of the
+// order or (order no_parent) in the first instance that has one.
+const originT *Cdwarf::first_origin(urefT origin, location_typeE type, uint32T order) {
+  uint32T low = 0, high = m_origins;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (m_originsP[middle].origin < origin)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  for (; low < m_origins && m_originsP[low].origin == origin; ++low) {
+    const originT *originP = &m_originsP[low];
+    if (originP->type == type && (order == no_parent || originP->order == order)) return originP;
+  }
+  return NULL;
+}
+
+// The first instance that serves a record serves all it can; no other does.
+void Cdwarf::load_abstract_origins() {
+  uint32T first = no_parent;
+  for (int i = 0; i < m_locations; ++i) {
+    const locationT *locationP = &m_locationsP[i];
+    if (locationP->frame_offset != -1 || !locationP->name_ref) continue;
+    const originT *originP = first_origin(locationP->name_ref, locationP->type, no_parent);
+    if (originP && originP->order < first) first = originP->order;
+  }
+  if (first == no_parent) return;
+  for (int i = 0; i < m_locations; ++i) {
+    locationT *locationP = &m_locationsP[i];
+    if (locationP->frame_offset != -1 || !locationP->name_ref) continue;
+    const originT *originP = first_origin(locationP->name_ref, locationP->type, first);
+    if (!originP) continue;
+    load_frame_offset(originP->placeP, locationP);
+    if (originP->frameP && m_frame_base == DW_OP_unknown) m_frame_base = get_frame_base(originP->frameP);
   }
 }
 
-void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP) {
+void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plainP, int lineno) {
   if (!linkageP || strncmp(linkageP, "_Z", 2) != 0) plainP = linkageP;
   if (!m_subprograms_listed) list_subprograms();
   plain_segmentsT segments = {-1, {}, {}};
   if (plainP) find_segments(plainP, &segments);
   m_frame_base = DW_OP_unknown;
-  uint32T matched = match_subprograms(linkageP, plainP, &segments);
+  uint32T matched = match_subprograms(linkageP, plainP, &segments, lineno);
   int count = 0;
   load_locations(matched, &count, 0);
   m_locations = count;
@@ -1637,7 +1900,7 @@ locationT *Cdwarf::resolve(Cfunction *functionP, int lineno, const char *operand
 locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,
                                  const char *operandP) {
   if (!m_nodeP) return NULL;
-  if (functionP != m_functionP) collect_locations(functionP, linkageP, plainP);
+  if (functionP != m_functionP) collect_locations(functionP, linkageP, plainP, lineno);
   if (m_locations == 0) return NULL;
   const char *P = operandP;
   int state = 1, negative = 0;
@@ -1667,13 +1930,25 @@ locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *pla
   return resolve_offset(functionP, lineno, (int)offset);
 }
 
+static int in_range(const locationT *locationP, int lineno) {
+  return (locationP->from_address == -1 || locationP->from_address <= lineno) &&
+         (locationP->to_address == -1 || locationP->to_address >= lineno);
+}
+
+// A variable's first byte first; else the variable whose bytes hold the
+// offset (a member of a structure passed or held by value, an element).
+// A record without a frame offset holds no bytes.
 locationT *Cdwarf::resolve_offset(Cfunction *, int lineno, int frame_offset) {
   for (int i = m_locations - 1; i >= 0; --i) {
     locationT *locationP = &m_locationsP[i];
-    if (locationP->is_static != 0 || locationP->frame_offset != frame_offset) continue;
-    if (locationP->from_address != -1 && locationP->from_address > lineno) continue;
-    if (locationP->to_address != -1 && locationP->to_address < lineno) continue;
-    return locationP;
+    if (locationP->is_static == 0 && locationP->frame_offset == frame_offset && in_range(locationP, lineno))
+      return locationP;
+  }
+  for (int i = m_locations - 1; i >= 0; --i) {
+    locationT *locationP = &m_locationsP[i];
+    if (locationP->is_static != 0 || locationP->frame_offset == -1 || !in_range(locationP, lineno)) continue;
+    int64_t inside = (int64_t)frame_offset - locationP->frame_offset;
+    if (inside > 0 && inside < locationP->byte_size) return locationP;
   }
   return NULL;
 }

@@ -301,6 +301,9 @@ struct locationT {
   int frame_offset;
   char *nameP;
   urefT typeinfo;
+  // Bytes of the variable's type; 0: not known. An operand inside them
+  // (a member, an element) is a use of the variable.
+  int byte_size;
 };
 
 // The output of a two-pass loader: with baseP null it only counts bytes (the
@@ -315,12 +318,27 @@ struct sinkT {
 
 // One definition of the unit's top level or of its namespaces, with the
 // linkage name and the name that its specification chain gives it, and the
-// entry that carries the name.
+// entry that carries the name; or one nested inside a function's entry (a
+// lambda, a local class's method), with the statements of its code.
 struct subprogramT {
   dwarf_nodeT *nodeP;
   char *signatureP;
   char *nameP;
   dwarf_nodeT *holderP;
+  int nested;
+  int low;
+  int high;
+};
+
+// A parameter or variable of a concrete instance that names its origin and
+// has a location, with the order of its subprogram among the unit's
+// concrete instances and that subprogram's frame base.
+struct originT {
+  urefT origin;
+  uint32T order;
+  location_typeE type;
+  dwarf_attrT *placeP;
+  dwarf_attrT *frameP;
 };
 
 // The places in a plain name where a subprogram's own name may stand;
@@ -414,6 +432,23 @@ class Cdwarf {
   uint32T m_subprograms;
   uint32T m_subprograms_max;
   int m_subprograms_listed;
+  // The listed definitions with a linkage name, ordered by it, and those
+  // with a name, ordered by it; a stamp per definition marks the candidates
+  // of the current question.
+  uint32T *m_by_signatureP;
+  uint32T m_by_signature;
+  uint32T *m_by_nameP;
+  uint32T m_by_name;
+  uint32T *m_stampsP;
+  uint32T m_stamp;
+  // The nested definitions with code, ordered by its first statement.
+  uint32T *m_nestedP;
+  uint32T m_nested;
+  // The located children of the unit's concrete instances, ordered by
+  // origin and then by instance.
+  originT *m_originsP;
+  uint32T m_origins;
+  uint32T m_origins_max;
 
   Cdwarf();
   ~Cdwarf();
@@ -464,24 +499,35 @@ class Cdwarf {
   dwarf_attrT *recover_frame_base(dwarf_nodeT *nodeP);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigned depth);
-  uint32T match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP);
+  uint32T match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno);
   // The cursor counts records; with load 1 it also indexes m_locationsP.
   void load_locations(uint32T matched, int *cursorP, int load);
   uint32T list_subprograms(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
+  uint32T list_nested(dwarf_nodeT *nodeP, subprogramT *listP, uint32T at, unsigned depth);
+  void list_definition(dwarf_nodeT *nodeP, subprogramT *subprogramP, int nested);
+  uint32T nested_at(int lineno);
   void list_subprograms();
+  void index_subprograms();
+  uint32T list_origins(originT *listP);
+  void index_origins();
   void load_abstract_origins();
   locationT *resolve_offset(Cfunction *functionP, int lineno, int frame_offset);
 
  private:
   labelT *find_label(const char *tokenP, size_t lth);
-  void collect_locations(Cfunction *functionP, char *linkageP, char *plainP);
+  void collect_locations(Cfunction *functionP, char *linkageP, char *plainP, int lineno);
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
   dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
                                  char **namespacePP, dwarf_nodeT **holderPP = NULL);
   const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
   int matches_plain_name(const subprogramT *subprogramP, const char *plainP);
+  int by_plain_name(const subprogramT *subprogramP, const char *linkageP);
+  void add_candidate(uint32T subprogram, uint32T *matchedP);
+  const originT *first_origin(urefT origin, location_typeE type, uint32T order);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);
+  uint64T type_size(urefT typeinfo, int *budgetP);
+  uint64T array_size(dwarf_nodeT *arrayP, int *budgetP);
   dwarf_nodeT *find_destructor(dwarf_nodeT *classP);
   int is_dynamic(dwarf_nodeT *classP, int *budgetP);
   dwarf_nodeT *base_class(dwarf_nodeT *inheritanceP);

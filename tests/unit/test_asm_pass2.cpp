@@ -543,6 +543,7 @@ const virtualCaseT virtual_cases[] = {
      "CEF _Z10later_slotP4Base *%rdx"},
     {"earlier slot", "$24", "$16", "CVF _Z10later_slotP4Base _ZN4Base5firstEv"},
     {"slot without digits", "$24", "$x", "CEF _Z10later_slotP4Base *%rdx"},
+    {"slot 0, the destructor", "\taddq\t$24, %rax\n", "", "CVF _Z10later_slotP4Base _ZN4BaseD1Ev"},
 };
 
 TEST(AsmPass2, TrackersNameTheMethod) {
@@ -687,6 +688,10 @@ TEST(AsmPass2, VirtualCallsOfCompiledCxx) {
       for (const char *lineP : {"CVF _Z9slot_zeroP4Base _ZN4Base5firstEv", "CVF _Z10later_slotP4Base _ZN4Base6secondEi",
                                 "CVF _Z10with_guardP4Base _ZN4Base6secondEi", "CVF _Z8with_tryP4Base _ZN4Base5firstEv",
                                 "CVF _Z4manyP4Base _ZN4Base5thirdEiii", "CGF main _ZN7DerivedD2Ev",
+                                // Through a reference, the deleting destructor's slot after the
+                                // complete-object one, a function of an anonymous namespace.
+                                "CVF _Z17through_referenceR4Base _ZN4Base5firstEv", "CVF _Z7destroyP4Base _ZN4BaseD0Ev",
+                                "CVF _ZN12_GLOBAL__N_16hiddenEP4Basei _ZN4Base6secondEi",
                                 "RPV _ZN7DerivedD2Ev _ZN7DerivedD2Ev/this", "UFV main main/_ZZ4mainE4runs"})
         EXPECT_TRUE(has(lines, lineP)) << fixtureP << ": " << lineP << "\n" << joined(lines);
       for (const char *nameP : {"_ZN7DerivedD1Ev", "_ZN7DerivedC1Ev"}) EXPECT_EQ(functions_named(nameP), 0) << nameP;

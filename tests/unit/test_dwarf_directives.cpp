@@ -404,14 +404,14 @@ TEST(DwarfDirectives, FrameBaseAndFrameOffset) {
     dwarf_attrT attribute = {DW_AT_location, DW_FORM_block1, {0}};
     attribute.value.P = block.data();
     EXPECT_EQ(get_frame_base(&attribute), c.base) << c.nameP;
-    locationT location = {0, LOCATION_variable, 0, -1, -1, -1, NULL, 0};
+    locationT location = {0, LOCATION_variable, 0, -1, -1, -1, NULL, 0, 0};
     load_frame_offset(&attribute, &location);
     EXPECT_EQ(location.is_static, c.is_static) << c.nameP;
     EXPECT_EQ(location.frame_offset, c.frame_offset) << c.nameP;
   }
   dwarf_attrT list = {DW_AT_frame_base, DW_FORM_data4, {0}};
   EXPECT_EQ(get_frame_base(&list), DW_OP_unknown);
-  locationT location = {0, LOCATION_variable, 0, -1, -1, -1, NULL, 0};
+  locationT location = {0, LOCATION_variable, 0, -1, -1, -1, NULL, 0, 0};
   load_frame_offset(&list, &location);
   EXPECT_EQ(location.is_static, -1);
 }

@@ -20,7 +20,8 @@ namespace {
 
 const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
                                  "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
-                                 "key_bare",     "cpp_scopes",   "m32_virtual"};
+                                 "key_bare",     "cpp_scopes",   "m32_virtual",  "cpp_frames",
+                                 "m32_frames"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -140,16 +141,55 @@ struct Creadelf {
     int origin = reference(die, "abstract_origin");
     return origin >= 0 ? text(origin, "name") : "";
   }
+
+  // The bytes of a variable's type: through typedefs and qualifiers to a
+  // byte size, an array's element times its bounds; 0 when none is given.
+  long size_of_type(int type, int hops = 0) const {
+    if (type < 0 || hops > 32) return 0;
+    const dieT &die = m_dies[type];
+    if (const std::string *sizeP = attribute(type, "byte_size")) return atol(sizeP->c_str());
+    if (die.tag == "array_type") {
+      long size = size_of_type(reference(type, "type"), hops + 1);
+      for (int child : die.children) {
+        const std::string *boundP = attribute(child, "upper_bound");
+        size *= boundP ? atol(boundP->c_str()) + 1 : 0;
+      }
+      return size;
+    }
+    if (die.tag == "typedef" || die.tag == "const_type" || die.tag == "volatile_type")
+      return size_of_type(reference(type, "type"), hops + 1);
+    return 0;
+  }
+
+  long size_of(int die) const {
+    int origin = reference(die, "abstract_origin");
+    return size_of_type(attribute(die, "type") || origin < 0 ? reference(die, "type") : reference(origin, "type"));
+  }
 };
+
+// The addresses of the object's symbols, by nm.
+std::map<std::string, unsigned long> read_nm(const std::string &path) {
+  std::map<std::string, unsigned long> addresses;
+  FILE *fileP = fopen(path.c_str(), "r");
+  if (!fileP) return addresses;
+  char name[4096];
+  unsigned long address;
+  while (fscanf(fileP, "%lx %*s %4095s", &address, name) == 2) addresses[name] = address;
+  fclose(fileP);
+  return addresses;
+}
 
 struct loadedT {
   Cpass1_standin standin;
   Creadelf readelf;
+  std::map<std::string, unsigned long> nm;
 };
 
 void load_fixture(const std::string &stem, loadedT *loadedP) {
   ASSERT_TRUE(loadedP->standin.read_file(fixture_path(stem, ".s"))) << stem;
   ASSERT_TRUE(loadedP->readelf.read(fixture_path(stem, ".info"))) << stem;
+  loadedP->nm = read_nm(fixture_path(stem, ".nm"));
+  ASSERT_FALSE(loadedP->nm.empty()) << stem;
   Cpass1_standin &standin = loadedP->standin;
   ASSERT_TRUE(standin.m_abbrevP && standin.m_infoP && standin.m_strP) << stem;
   g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
@@ -198,7 +238,7 @@ TEST(DwarfFixtures, TreeAgreesWithReadelf) {
       int expected;
       if (!readelf.fbreg((int)i, &expected)) continue;
       ++fbregs;
-      locationT location = {0, LOCATION_variable, 0, -1, -1, -1, nullptr, 0};
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -1, nullptr, 0, 0};
       load_frame_offset(attribute_of(nodeP, DW_AT_location), &location);
       EXPECT_EQ(location.frame_offset, expected) << stemP << " at " << die.offset;
     }
@@ -212,7 +252,18 @@ struct frameT {
   std::map<int, std::vector<std::string>> names;
   std::map<std::string, int> offsets;
   int adjust;
+  // Each variable's first byte and size.
+  std::vector<std::pair<std::pair<int, long>, std::string>> spans;
 };
+
+// The names at the offset, else of the variables whose bytes hold it.
+const std::vector<std::string> *names_at(const frameT &frame, int offset, std::vector<std::string> *insideP) {
+  auto it = frame.names.find(offset);
+  if (it != frame.names.end()) return &it->second;
+  for (auto &span : frame.spans)
+    if (offset > span.first.first && offset < span.first.first + span.first.second) insideP->push_back(span.second);
+  return insideP->empty() ? nullptr : insideP;
+}
 
 void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
   for (int child : readelf.m_dies[die].children) {
@@ -221,6 +272,7 @@ void collect_frame(const Creadelf &readelf, int die, frameT *frameP) {
     if ((tag == "formal_parameter" || tag == "variable") && readelf.fbreg(child, &offset)) {
       frameP->names[offset].push_back(readelf.name(child));
       frameP->offsets[readelf.name(child)] = offset;
+      frameP->spans.push_back({{offset, readelf.size_of(child)}, readelf.name(child)});
     } else if (tag == "lexical_block") {
       collect_frame(readelf, child, frameP);
     }
@@ -237,8 +289,18 @@ std::string without_parameters(const std::string &mangled) {
   return plain.substr(0, plain.find('('));
 }
 
-frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32) {
-  frameT frame = {{}, {}, 0};
+// Whether a subprogram entry stands inside another one's.
+bool is_nested(const Creadelf &readelf, int die) {
+  for (int scope = readelf.m_dies[die].parent; scope > 0; scope = readelf.m_dies[scope].parent)
+    if (readelf.m_dies[scope].tag == "subprogram") return true;
+  return false;
+}
+
+// The entries of a function: by its names, and a nested one (a lambda, a
+// local class's method, which DWARF names by no linkage name) by the
+// address of its code, which nm gives; address -1: none known.
+frameT function_frame(const Creadelf &readelf, const std::string &function, bool m32, long address = -1) {
+  frameT frame = {{}, {}, 0, {}};
   bool mangled = function.compare(0, 2, "_Z") == 0;
   std::string plain = mangled ? without_parameters(function) : function;
   for (size_t i = 0; i < readelf.m_dies.size(); ++i) {
@@ -246,6 +308,9 @@ frameT function_frame(const Creadelf &readelf, const std::string &function, bool
     std::string linkage = mangled ? readelf.linkage((int)i) : "";
     bool same = mangled ? linkage == function || (linkage.empty() && readelf.qualified((int)i) == plain)
                         : readelf.text((int)i, "name") == function;
+    const std::string *lowP = readelf.attribute((int)i, "low_pc");
+    if (!same && lowP && is_nested(readelf, (int)i))
+      same = address >= 0 && strtol(lowP->c_str(), nullptr, 16) == address;
     if (!same) continue;
     const std::string *baseP = readelf.attribute((int)i, "frame_base");
     if (baseP && baseP->find("DW_OP_call_frame_cfa") != std::string::npos) frame.adjust = m32 ? 8 : 16;
@@ -269,6 +334,7 @@ char *plain_name(const std::string &name) {
 }
 
 TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
+  int local_entities = 0, answered_inside = 0;
   for (const char *stemP : fixtures) {
     loadedT loaded;
     load_fixture(stemP, &loaded);
@@ -277,7 +343,11 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     int answered = 0;
     for (size_t f = 0; f < loaded.standin.m_functions.size(); ++f) {
       const standin_functionT &function = loaded.standin.m_functions[f];
-      frameT frame = function_frame(loaded.readelf, function.name, m32);
+      auto symbol = loaded.nm.find(function.name);
+      frameT frame = function_frame(loaded.readelf, function.name, m32,
+                                    symbol == loaded.nm.end() ? -1 : (long)symbol->second);
+      if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0)
+        ++local_entities;
       char *plainP = plain_name(function.name);
       Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.standin.m_functions[f]);
       for (size_t s = function.first_statement; s < function.end_statement; ++s) {
@@ -291,17 +361,18 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
           locationT *locationP =
               g_dwarf.resolve_names(keyP, const_cast<char *>(function.name.c_str()), plainP,
                                     statement.lineno, operand.c_str());
-          auto it = frame.names.find(offset);
+          std::vector<std::string> inside;
+          const std::vector<std::string> *namesP = names_at(frame, offset, &inside);
           std::string where = std::string(stemP) + " " + function.name + " " + operand;
-          if (it == frame.names.end()) {
+          if (!namesP) {
             EXPECT_EQ(locationP, nullptr) << where;
             continue;
           }
           ASSERT_NE(locationP, nullptr) << where;
           ++answered;
-          EXPECT_NE(std::find(it->second.begin(), it->second.end(),
-                              locationP->nameP ? locationP->nameP : ""),
-                    it->second.end())
+          answered_inside += !inside.empty();
+          EXPECT_NE(std::find(namesP->begin(), namesP->end(), locationP->nameP ? locationP->nameP : ""),
+                    namesP->end())
               << where << " answered " << (locationP->nameP ? locationP->nameP : "NULL");
         }
       }
@@ -309,6 +380,11 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     }
     EXPECT_GT(answered, 10) << stemP;
   }
+  // The lambdas and local classes' methods of cpp_scopes and cpp_frames, in
+  // 64-bit and 32-bit code.
+  EXPECT_GE(local_entities, 8);
+  // Members and elements of structures and arrays passed or held by value.
+  EXPECT_GE(answered_inside, 10);
 }
 
 // Every function entry of a vtable against the method that resolve_vfunction
@@ -466,7 +542,7 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
           pointer = (int)i;
       }
       ASSERT_GE(pointer, 0) << stemP << ": no pointer to " << name;
-      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset};
+      locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset, 0};
       std::vector<std::string> entries = vtable_entries(loaded.standin, vtable);
       // The primary vtable ends where a secondary one's offset or typeinfo begins.
       for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&
@@ -537,6 +613,38 @@ TEST(DwarfFixtures, ConstructorParametersAreNamed) {
     EXPECT_NE(locationP->typeinfo, 0u) << nameP;
   }
   free(plainP);
+}
+
+// A block local named like a parameter is another record: the answers tell
+// the two apart by their kind, their entry and the local's block.
+TEST(DwarfFixtures, ABlockLocalNamedLikeAParameter) {
+  for (const char *stemP : {"cpp_frames", "m32_frames"}) {
+    loadedT loaded;
+    load_fixture(stemP, &loaded);
+    const char *functionP = "_Z6shadowi";
+    const char *registerP = strncmp(stemP, "m32", 3) == 0 ? "(%ebp)" : "(%rbp)";
+    char *plainP = plain_name(functionP);
+    std::map<location_typeE, std::set<urefT>> entries;
+    for (const standin_functionT &function : loaded.standin.m_functions) {
+      if (function.name != functionP) continue;
+      for (size_t s = function.first_statement; s < function.end_statement; ++s) {
+        const standin_statementT &statement = loaded.standin.m_statements[s];
+        const char *P = strstr(statement.firstP, registerP);
+        std::string operand = P && P < strchr(statement.firstP, '\n') ? frame_operand(statement.firstP, P) : "";
+        if (operand.empty()) continue;
+        locationT *locationP =
+            g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded), const_cast<char *>(functionP), plainP,
+                                  statement.lineno, operand.c_str());
+        if (!locationP || !locationP->nameP || strcmp(locationP->nameP, "nsub") != 0) continue;
+        entries[locationP->type].insert(locationP->name_ref);
+        EXPECT_EQ(locationP->from_address == -1, locationP->type == LOCATION_parameter) << stemP << " " << operand;
+      }
+    }
+    free(plainP);
+    ASSERT_EQ(entries[LOCATION_parameter].size(), 1u) << stemP;
+    ASSERT_EQ(entries[LOCATION_variable].size(), 1u) << stemP;
+    EXPECT_NE(*entries[LOCATION_parameter].begin(), *entries[LOCATION_variable].begin()) << stemP;
+  }
 }
 
 }  // namespace

@@ -137,24 +137,94 @@ TEST_F(Cquery_test, BlockRanges) {
         << c.lineno << " " << c.operandP;
 }
 
-TEST_F(Cquery_test, OverloadsShareRecordsAndTheLaterWins) {
+// A lambda's or a local class method's definition stands inside the
+// enclosing function's entry: it answers for the statements of its code,
+// and the enclosing function does not take its records. Without the end of
+// its code it answers nowhere.
+TEST_F(Cquery_test, NestedDefinitionsByTheirCode) {
   Cdwarf_builder b;
-  const char *names[][3] = {{"_Z1fi", "value_int", "local_int"}, {"_Z1fd", "value_double", "local_double"}};
-  for (auto &n : names) {
-    int fP = b.add(0, DW_TAG_subprogram);
-    b.string(fP, DW_AT_name, "f");
-    b.strp(fP, DW_AT_signature, n[0]);
-    b.block(fP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
-    b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, n[1]), -36);
-    b.fbreg(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, n[2]), -20);
+  int mainP = add_main(b, false, -20);
+  int closureP = b.add(mainP, DW_TAG_structure_type);
+  int lambdaP = b.add(closureP, DW_TAG_subprogram);
+  b.string(lambdaP, DW_AT_name, "operator()");
+  b.addr(lambdaP, DW_AT_low_pc, ".LFB1");
+  b.addr(lambdaP, DW_AT_high_pc, ".LFE1");
+  b.block(lambdaP, DW_AT_frame_base, {DW_OP_reg6});
+  b.fbreg(b.string(b.add(lambdaP, DW_TAG_formal_parameter), DW_AT_name, "x"), -20);
+  int blockP = b.add(mainP, DW_TAG_lexical_block);
+  int openP = b.add(b.add(blockP, DW_TAG_class_type), DW_TAG_subprogram);
+  b.string(openP, DW_AT_name, "step");
+  b.addr(openP, DW_AT_low_pc, ".LFB2");
+  b.fbreg(b.string(b.add(openP, DW_TAG_formal_parameter), DW_AT_name, "v"), -20);
+  load(b, code_with_labels({{10, ".LFB1"}, {20, ".LFE1"}, {30, ".LFB2"}}));
+  const char *lambda = "_ZZ4mainENKUliE_clEi", *plain = "main::{lambda(int)#1}::operator()(int) const";
+  struct caseT {
+    int key, lineno;
+    const char *linkageP, *plainP, *answerP;
+  };
+  const caseT cases[] = {
+      {0, 12, lambda, plain, "x"},           {1, 25, lambda, plain, "(none)"},
+      {2, 35, "_ZZ4mainEN1L4stepEi", "main::L::step(int)", "(none)"}, {3, 3, "main", NULL, "argc"},
+  };
+  for (const caseT &c : cases) {
+    EXPECT_STREQ(name_of(ask(c.key, c.linkageP, c.plainP, c.lineno, "-20(%rbp)")), c.answerP) << c.lineno;
+    EXPECT_EQ(g_dwarf.m_locations, c.key == 3 ? 2 : c.key == 0 ? 1 : 0) << c.lineno;
   }
+}
+
+// An overload's linkage name tells it from the others; where DWARF gives
+// none (internal linkage), every overload of the name adds its records and
+// the later one wins.
+TEST_F(Cquery_test, OverloadsByLinkageName) {
+  for (bool linkage : {true, false}) {
+    Cdwarf_builder b;
+    const char *names[][3] = {{"_Z1fi", "value_int", "local_int"}, {"_Z1fd", "value_double", "local_double"}};
+    for (auto &n : names) {
+      int fP = b.add(0, DW_TAG_subprogram);
+      b.string(fP, DW_AT_name, "f");
+      if (linkage) b.strp(fP, DW_AT_signature, n[0]);
+      b.block(fP, DW_AT_frame_base, {DW_OP_call_frame_cfa});
+      b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, n[1]), -36);
+      b.fbreg(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, n[2]), -20);
+    }
+    load(b);
+    EXPECT_STREQ(name_of(ask(0, "_Z1fi", "f(int)", 1, "-4(%rbp)")), linkage ? "local_int" : "local_double");
+    EXPECT_EQ(g_dwarf.m_locations, linkage ? 2 : 4);
+    EXPECT_STREQ(name_of(ask(1, "_Z1fd", "f(double)", 1, "-20(%rbp)")), "value_double");
+    // Without a plain name only the linkage name matches.
+    EXPECT_STREQ(name_of(ask(2, "_Z1fi", NULL, 1, "-4(%rbp)")), linkage ? "local_int" : "(none)");
+  }
+}
+
+// An operand inside a structure or an array answers the variable whose
+// bytes hold it; a variable's own first byte comes first.
+TEST_F(Cquery_test, OperandsInsideAVariable) {
+  Cdwarf_builder b;
+  int intP = b.add(0, DW_TAG_base_type);
+  b.data(intP, DW_AT_byte_size, DW_FORM_data1, 4);
+  int pairP = b.add(0, DW_TAG_structure_type);
+  b.data(pairP, DW_AT_byte_size, DW_FORM_data1, 16);
+  int constP = b.ref(b.add(0, DW_TAG_const_type), DW_AT_type, pairP);
+  int arrayP = b.ref(b.add(0, DW_TAG_array_type), DW_AT_type, intP);
+  b.data(b.add(arrayP, DW_TAG_subrange_type), DW_AT_upper_bound, DW_FORM_data1, 2);
+  int unboundP = b.ref(b.add(0, DW_TAG_array_type), DW_AT_type, intP);
+  b.add(unboundP, DW_TAG_subrange_type);
+  int fP = b.add(0, DW_TAG_subprogram);
+  b.string(fP, DW_AT_name, "f");
+  b.block(fP, DW_AT_frame_base, {DW_OP_reg6});
+  const struct {
+    const char *nameP;
+    int type, offset;
+  } variables[] = {{"window", constP, -40}, {"count", intP, -28}, {"table", arrayP, -60}, {"open", unboundP, -80}};
+  for (auto &v : variables)
+    b.fbreg(b.ref(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, v.nameP), DW_AT_type, v.type), v.offset);
   load(b);
-  EXPECT_STREQ(name_of(ask(0, "_Z1fi", "f(int)", 1, "-4(%rbp)")), "local_double");
-  EXPECT_EQ(g_dwarf.m_locations, 4);
-  EXPECT_STREQ(name_of(ask(1, "_Z1fd", "f(double)", 1, "-20(%rbp)")), "value_double");
-  // Without a plain name only the linkage name matches.
-  EXPECT_STREQ(name_of(ask(2, "_Z1fi", NULL, 1, "-4(%rbp)")), "local_int");
-  EXPECT_EQ(g_dwarf.m_locations, 2);
+  const char *const cases[][2] = {
+      {"-40(%rbp)", "window"}, {"-30(%rbp)", "window"}, {"-28(%rbp)", "count"}, {"-25(%rbp)", "count"},
+      {"-24(%rbp)", "(none)"}, {"-52(%rbp)", "table"},  {"-49(%rbp)", "table"}, {"-48(%rbp)", "(none)"},
+      {"-76(%rbp)", "(none)"},
+  };
+  for (auto &c : cases) EXPECT_STREQ(name_of(ask(0, "f", NULL, 1, c[0])), c[1]) << c[0];
 }
 
 TEST_F(Cquery_test, RecordsThatAreNeverAnswers) {
@@ -319,13 +389,14 @@ TEST_F(Cquery_test, TheCacheAnswersTheSameQuestion) {
   // Hide the tree's children and the list of its definitions: only the
   // cache can answer now.
   dwarf_nodeT *childrenP = g_dwarf.m_nodeP->first_childP;
-  uint32T subprograms = g_dwarf.m_subprograms;
+  uint32T subprograms = g_dwarf.m_subprograms, named = g_dwarf.m_by_name;
   g_dwarf.m_nodeP->first_childP = NULL;
-  g_dwarf.m_subprograms = 0;
+  g_dwarf.m_subprograms = g_dwarf.m_by_name = 0;
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), firstP);
   EXPECT_EQ(ask(1, "main", NULL, 1, "-20(%rbp)"), nullptr);
   g_dwarf.m_nodeP->first_childP = childrenP;
   g_dwarf.m_subprograms = subprograms;
+  g_dwarf.m_by_name = named;
 }
 
 TEST_F(Cquery_test, NoTreeNoAnswer) {
