@@ -2,7 +2,7 @@
 // class D, and folded at the end of the run so that a chain of directories
 // with one child each reads as one directory named by the whole chain.
 #include "directory.h"
-#include "qel_ta.h"
+#include "record.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -4,6 +4,7 @@
 // the queries (frame operands and vtable slots). Stored bytes are only read
 // through a cursorT, which never passes the end of what holds them.
 #include "dwarf.h"
+#include "function.h"
 #include "util.h"
 #include "xmalloc.h"
 
@@ -1890,6 +1891,10 @@ void Cdwarf::collect_locations(Cfunction *functionP, char *linkageP, char *plain
     if (wants_origins(m_locationsP, m_locations)) load_abstract_origins();
   }
   m_functionP = functionP;
+}
+
+locationT *Cdwarf::resolve(Cfunction *functionP, int lineno, const char *operandP) {
+  return resolve_names(functionP, functionP->m_nameP, functionP->m_demangleP, lineno, operandP);
 }
 
 locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,

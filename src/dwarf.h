@@ -9,11 +9,12 @@
 #ifndef QEL_DWARF_H
 #define QEL_DWARF_H
 
-#include "function.h"
 #include "object.h"
 
 #include <stddef.h>
 #include <stdint.h>
+
+class Cfunction;
 
 typedef uint64_t uint64T;
 typedef int64_t sint64T;
@@ -537,11 +538,5 @@ class Cdwarf {
 };
 
 extern Cdwarf g_dwarf;
-
-// Inline, so that only the readers that ask about functions need the
-// function fact's code.
-inline locationT *Cdwarf::resolve(Cfunction *functionP, int lineno, const char *operandP) {
-  return resolve_names(functionP, functionP->m_nameP, functionP->m_demangleP, lineno, operandP);
-}
 
 #endif

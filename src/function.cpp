@@ -7,7 +7,6 @@
 #include "collection.h"
 #include "member_index.h"
 #include "member_table.h"
-#include "qel_ta.h"
 #include "record.h"
 
 #include <stdio.h>

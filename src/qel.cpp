@@ -227,9 +227,20 @@ void print_banner() {
   printf("// QEL 3.0.8 Compiled %s:%s Start: %s\n", __DATE__, __TIME__, ctime(&now));
 }
 
+// A line end inside a word would end the comment line, and the rest of the
+// word would be read as facts: it is echoed as '?'.
+void print_echoed_word(const char *wordP) {
+  for (; *wordP; ++wordP) putchar(*wordP == '\n' ? '?' : *wordP);
+}
+
 void print_arguments(int argc, char **argv) {
-  printf("// Arguments to %s:\n//", argv[0]);
-  for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
+  fputs("// Arguments to ", stdout);
+  print_echoed_word(argv[0]);
+  fputs(":\n//", stdout);
+  for (int i = 1; i < argc; ++i) {
+    putchar(' ');
+    print_echoed_word(argv[i]);
+  }
   putchar('\n');
 }
 
@@ -263,10 +274,7 @@ void run_stdin(char **envp) {
   // failure; a failure must not pass for the end of the build.
   if (!feof(stdin)) {
     if (errno == ENOMEM) outofmemory();
-    int error = errno;
-    fprintf(stderr, "** Line %d: Can't read standard input\n", lineno + 1);
-    errno = error;
-    perror("");
+    print_error(errno, "** Line %d: Can't read standard input\n", lineno + 1);
     g_ret = 1;
   }
   free(lineP);
@@ -337,10 +345,7 @@ int parse_command(char *lineP, char **argvPP) {
     if (words == 0) {
       cwdP = openP + 1;
       if (chdir(cwdP) != 0) {
-        int error = errno;
-        fprintf(stderr, "** Line %d: Can't change directory to %s\n", lineno, cwdP);
-        errno = error;
-        perror("");
+        print_error(errno, "** Line %d: Can't change directory to %s\n", lineno, cwdP);
         return -1;
       }
     } else {

@@ -46,7 +46,13 @@ static int fill_buffer(int fd, off_t size) {
   }
   for (off_t done = 0; done < size;) {
     ssize_t got = read(fd, g_file_memoryP + done, (size_t)(size - done));
-    if (got <= 0) return (int)got;
+    if (got < 0) return -1;
+    // An end before the size that fstat gave leaves errno as it was: the
+    // message must not carry the text of some earlier failure.
+    if (got == 0) {
+      errno = EIO;
+      return 0;
+    }
     done += got;
   }
   return 1;
@@ -56,8 +62,7 @@ void read_asm(int fd, Csource *sourceP) {
   struct stat status;
   int ret = fstat(fd, &status);
   if (ret != 0) {
-    fprintf(stderr, "** Line %d: fstat %s returned %d\n", lineno, sourceP->m_nameP, ret);
-    perror("");
+    print_error(errno, "** Line %d: fstat %s returned %d\n", lineno, sourceP->m_nameP, ret);
     return;
   }
   if (status.st_size <= 0) {
@@ -66,8 +71,7 @@ void read_asm(int fd, Csource *sourceP) {
   }
   ret = fill_buffer(fd, status.st_size);
   if (ret <= 0) {
-    fprintf(stderr, "** Line %d: read %s returned %d\n", lineno, sourceP->m_nameP, ret);
-    perror("");
+    print_error(errno, "** Line %d: read %s returned %d\n", lineno, sourceP->m_nameP, ret);
     return;
   }
   char *endP = g_file_memoryP + status.st_size;
@@ -605,7 +609,6 @@ void Cpass1::directive_file(char *P) {
   std::string name;
   if (!unquote_name(P + 1, endP, &name)) return;
   Cfile *fileP = new Cfile(m_sourceP, number, absolute_path(name.c_str()));
-  if (!fileP) outofmemory();
   m_contextP->m_files[number] = fileP;
 }
 

@@ -141,16 +141,9 @@ bool scanner_option(const char *wordP) {
 std::string full_path;
 std::string filename1;
 
-// The system's error text on a line of its own.
-void print_error(int error) {
-  errno = error;
-  perror("");
-}
-
 // One file of a command: what the command's files share.
 struct runT {
   const commandT *commandP;
-  int argc;
   char **argv;
   char *const *env;
   char *compilerP;
@@ -182,9 +175,7 @@ void remove_assembler(const char *assemblerP, bool derived) {
     return;
   }
   if (unlink(assemblerP) != 0) {
-    int error = errno;
-    fprintf(stderr, "Line %d: Can't delete %s\n", lineno, assemblerP);
-    print_error(error);
+    print_error(errno, "Line %d: Can't delete %s\n", lineno, assemblerP);
   }
 }
 
@@ -193,9 +184,7 @@ void read_source(char *sourceWordP, const char *assemblerP, char **wordsPP, int 
   record_words(sourceP, wordsPP);
   int fd = open(assemblerP, O_RDONLY);
   if (fd < 0) {
-    int error = errno;
-    fprintf(stderr, "Line %d: Can't open %s\n", lineno, assemblerP);
-    print_error(error);
+    print_error(errno, "Line %d: Can't open %s\n", lineno, assemblerP);
     return;
   }
   // A whole build's run must tell which assembler file lost its DWARF.
@@ -431,9 +420,7 @@ int call_cc(char **argv, char *const *env, int) {
   fflush(stderr);
   pid_t pid = fork();
   if (pid < 0) {
-    int error = errno;
-    fprintf(stderr, "** Line %d: Fork to cc failed\n", lineno);
-    print_error(error);
+    print_error(errno, "** Line %d: Fork to cc failed\n", lineno);
     error_exit(2);
   }
   if (pid == 0) {
@@ -448,9 +435,7 @@ int call_cc(char **argv, char *const *env, int) {
   while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
   if (waited != pid) {
-    int error = errno;
-    fprintf(stderr, "** Line %d: Wait for cc failed\n", lineno);
-    print_error(error);
+    print_error(errno, "** Line %d: Wait for cc failed\n", lineno);
     error_exit(3);
   }
   if (WIFSIGNALED(status)) {
@@ -464,7 +449,7 @@ int process_command(int argc, char **argv, char *const *env) {
   commandT command;
   int scan = scan_command(argc, argv, &command);
   if (scan <= 0) return scan;
-  runT run = {&command, argc, argv, env, argv[0], skip_flag};
+  runT run = {&command, argv, env, argv[0], skip_flag};
   for (char *fileP : command.files) process_file(&run, fileP);
   return 0;
 }

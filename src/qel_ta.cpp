@@ -5,7 +5,7 @@
 #include "archive.h"
 #include "class.h"
 #include "directory.h"
-#include "qel.h"
+#include "qel_settings.h"
 #include "qel_ta_members.h"
 #include "source.h"
 #include "template.h"
@@ -290,24 +290,6 @@ void dump_list(T *headP, uint32_t created, const char *kindP) {
 bool ta_class_exists() { return Cclass::g_headP != NULL; }
 
 bool ta_template_exists() { return Ctemplate::g_headP != NULL; }
-
-void emit_escaped(const char *textP) {
-  for (; *textP; ++textP) {
-    if (*textP == '"' || *textP == '\\') putchar('\\');
-    putchar(*textP);
-  }
-}
-
-void emit_field(const char *nameP, const char *prefixP, const char *textP) {
-  printf("%s=\"%s", nameP, prefixP);
-  emit_escaped(textP);
-  putchar('"');
-}
-
-void warn_lost(const char *kindP, uint32_t seen, uint32_t created) {
-  if (seen != created)
-    fprintf(stderr, "** !!Warning!! - Lost %s %d seen but %d created\n", kindP, (int)seen, (int)created);
-}
 
 void dump_schema() {
   fputs("\nSCHEME TUPLE :\n\n", stdout);

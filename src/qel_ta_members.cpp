@@ -3,7 +3,6 @@
 #include "qel_ta_members.h"
 #include "edge.h"
 #include "function.h"
-#include "qel_ta.h"
 #include "variable.h"
 
 #include <assert.h>
@@ -27,6 +26,11 @@ int variable_mask(variablesE show_variables) {
   for (const maskT &rowR : masks)
     if (rowR.level == show_variables) return rowR.mask;
   return 0;
+}
+
+void warn_lost(const char *kindP, uint32_t seen, uint32_t created) {
+  if (seen != created)
+    fprintf(stderr, "** !!Warning!! - Lost %s %d seen but %d created\n", kindP, (int)seen, (int)created);
 }
 
 static void dump_functions() {

@@ -1,10 +1,13 @@
 // The member groups of the fact base: the instance lines of functions,
 // variables and address variables, with the variable detail deciding which
-// variables are written, and the relation records.
+// variables are written, the relation records, and the count warning that
+// every walk of the instance lines gives.
 #ifndef QEL_TA_MEMBERS_H
 #define QEL_TA_MEMBERS_H
 
 #include "object.h"
+
+#include <stdint.h>
 
 // The member flags that keep a variable out of the fact base at a detail
 // level (-1: every variable is kept out).
@@ -16,5 +19,8 @@ void dump_member_instances(variablesE show_variables);
 
 // The records of the relations, after those of the emitted entities.
 void dump_relation_attributes();
+
+// The count warning of a walk that saw another number of objects than were created.
+void warn_lost(const char *kindP, uint32_t seen, uint32_t created);
 
 #endif

@@ -1,7 +1,6 @@
 // The demangler is called with the same options wherever a record needs a label.
 #include "record.h"
 #include "file.h"
-#include "qel_ta.h"
 
 // The C library declares basename already; libiberty must not again.
 #define HAVE_DECL_BASENAME 1
@@ -14,6 +13,19 @@ static const int demangle_options = DMGL_GNU_V3 | DMGL_ANSI | DMGL_PARAMS;  // 0
 
 // The callers' path buffers hold this much.
 static const int path_max = 2048;
+
+void emit_escaped(const char *textP) {
+  for (; *textP; ++textP) {
+    if (*textP == '"' || *textP == '\\') putchar('\\');
+    putchar(*textP);
+  }
+}
+
+void emit_field(const char *nameP, const char *prefixP, const char *textP) {
+  printf("%s=\"%s", nameP, prefixP);
+  emit_escaped(textP);
+  putchar('"');
+}
 
 char *readable_name(const char *nameP) { return cplus_demangle(nameP, demangle_options); }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the TA records of members and relations: readable forms
 // of mangled names through libiberty's demangler (parameter lists, ANSI
-// qualifiers, Itanium C++ ABI mangling), and the file text of a position.
+// qualifiers, Itanium C++ ABI mangling), the file text of a position, and
+// the escaped fields that every record is made of.
 #ifndef QEL_RECORD_H
 #define QEL_RECORD_H
 
@@ -17,5 +18,13 @@ void emit_label_record(const char *nameP);
 // Writes "file=\"...\" lineno=%d" for a position: the file's name, or "."
 // when it is the path of the source under which the entity stands.
 void emit_position(const Cfile *fileP, int lineno, const Centity *entityP);
+
+// Writes text with a backslash before every double quote and backslash, so
+// that it can stand between double quotes in a record.
+void emit_escaped(const char *textP);
+
+// Writes NAME="PREFIXTEXT" with the text escaped, so that no label or path
+// can end the record.
+void emit_field(const char *nameP, const char *prefixP, const char *textP);
 
 #endif

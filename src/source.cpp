@@ -2,7 +2,7 @@
 // components, read backwards, spell the source's directory chain up to a
 // root entity.
 #include "source.h"
-#include "qel_ta.h"
+#include "record.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,12 +1,22 @@
 // The shared helpers.
 #include "util.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 void error_exit(int code) {
   fprintf(stderr, "Exit code %d\n", code);
   exit(code);
+}
+
+void print_error(int error, const char *formatP, ...) {
+  va_list arguments;
+  va_start(arguments, formatP);
+  vfprintf(stderr, formatP, arguments);
+  va_end(arguments);
+  fprintf(stderr, "%s\n", strerror(error));
 }
 
 // Wraps modulo 2^32 on purpose: pass 2 reads offsets that never come near it.

@@ -12,7 +12,6 @@
 #include "function.h"
 #include "member_index.h"
 #include "member_table.h"
-#include "qel_ta.h"
 #include "record.h"
 #include "signature.h"
 
@@ -232,9 +231,7 @@ static void resolve_variables() {
     }
 }
 
-void Cvariable::resolve(int show_variables, int no_function_calls) {
-  (void)show_variables;
-  (void)no_function_calls;
+void Cvariable::resolve(int, int) {
   resolve_addresses();
   resolve_variables();
 }

@@ -58,6 +58,17 @@ expect_lacks "nothing compiled" err "/usr/bin/gcc -o"
 "$QEL" -c dir.d/x > out 2> err
 expect_has "unknown suffix" err "** Line 0: Unknown suffix dir.d/x"
 
+# A line end inside an echoed word, of the program's path or of an argument,
+# must not end the comment line.
+ln -s "$QEL" "q
+el"
+"./q
+el" -c "x
+y.d" > out 2> err
+expect_eq "line ends echoed" "$(start_lines out | tail -2)" "// Arguments to ./q?el:
+// -c x?y.d"
+expect_eq "no start line outside a comment" "$(start_lines out | grep -cv -e '^//' -e '^$')" 0
+
 printf 'int broken(\n' > bad.c
 "$QEL" -DX -c bad.c > out 2> err
 expect_has "failed compile" err "** Line 0: Failed to compile bad.s"

@@ -12,6 +12,7 @@
 #include "source.h"
 #include "variable.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -346,12 +347,12 @@ TEST_F(AsmPass1, FileMessages) {
   read_asm(fd, directoryP);
   errors = testing::internal::GetCapturedStderr();
   close(fd);
-  EXPECT_EQ(errors.rfind("** Line 0: read dir.s returned -1\n", 0), 0u) << errors;
+  EXPECT_EQ(errors, "** Line 0: read dir.s returned -1\nBad file descriptor\n");
 
   testing::internal::CaptureStderr();
   read_asm(-1, directoryP);
   errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(errors.rfind("** Line 0: fstat dir.s returned -1\n", 0), 0u) << errors;
+  EXPECT_EQ(errors, "** Line 0: fstat dir.s returned -1\nBad file descriptor\n");
 }
 
 TEST_F(AsmPass1, FileThatEndsBeforeItsSize) {
@@ -361,10 +362,12 @@ TEST_F(AsmPass1, FileThatEndsBeforeItsSize) {
   char pathP[] = "/pass1/short.s";
   Csource *sourceP = new Csource(pathP, NULL);
   testing::internal::CaptureStderr();
+  errno = ENOENT;
   read_asm(fd, sourceP);
   std::string errors = testing::internal::GetCapturedStderr();
   close(fd);
-  EXPECT_EQ(errors.rfind("** Line 0: read short.s returned 0\n", 0), 0u) << errors;
+  // No call failed: the text is not that of some earlier failure.
+  EXPECT_EQ(errors.rfind("** Line 0: read short.s returned 0\nInput/output error\n", 0), 0u) << errors;
   EXPECT_EQ(errors.find("information not found"), std::string::npos) << errors;
 }
 

@@ -6,6 +6,7 @@
 #include "directory.h"
 #include "qel.h"
 #include "qel_ta.h"
+#include "qel_ta_members.h"
 #include "source.h"
 
 #include <gtest/gtest.h>
