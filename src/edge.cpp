@@ -48,7 +48,8 @@ struct edge_tableT {
     edgeP->m_hashP = m_headsP[bucket];
     m_headsP[bucket] = edgeP;
     ++*m_countP;
-    m_pairs.make_room();
+    // Room for one more than the edges counted, the new one among them.
+    m_pairs.make_room(*m_countP + 1);
     uint32_t value = pair_hash(edgeP->m_fromP, edgeP->m_toP);
     pairT *slotP = slot(value, edgeP->m_fromP, edgeP->m_toP);
     slotP->hash = value;

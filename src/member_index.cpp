@@ -32,7 +32,7 @@ index_slotT *Cmember_index::find(const char *nameP, const void *ownerP) const {
 
 // The slot of the key, entered with no entries when it is new.
 index_slotT *Cmember_index::enter(const char *nameP, const void *ownerP) {
-  make_room();
+  make_room(m_used + 1);
   uint64_t value = hash(nameP, ownerP);
   index_slotT *slotP = slot_of(value, nameP, ownerP);
   if (!slotP->nameP) {

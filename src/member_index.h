@@ -33,9 +33,9 @@ struct open_slotsT {
     }
   }
 
-  // Grows the slots when one more entry would pass half load.
-  void make_room() {
-    if ((m_used + 1) * 2 <= m_size) return;
+  // Grows the slots when that many entries would pass half load.
+  void make_room(uint32_t entries) {
+    if (entries * 2 <= m_size) return;
     S *oldP = m_slotsP;
     uint32_t old_size = m_size;
     if (old_size >= UINT32_MAX / 2 / sizeof(S)) outofmemory();
