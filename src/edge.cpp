@@ -34,7 +34,8 @@ struct edge_tableT {
   }
 
   pairT *slot(uint32_t hash, const Centity *fromP, const Cclassmember *toP) const {
-    return m_pairs.probe(hash, [=](const pairT &pairR) { return pairR.edgeP->m_fromP == fromP && pairR.edgeP->m_toP == toP; });
+    return m_pairs.probe(hash,
+                         [=](const pairT &pairR) { return pairR.edgeP->m_fromP == fromP && pairR.edgeP->m_toP == toP; });
   }
 
   Cedge *find(const Centity *fromP, const Cclassmember *toP) const {
@@ -48,8 +49,9 @@ struct edge_tableT {
     edgeP->m_hashP = m_headsP[bucket];
     m_headsP[bucket] = edgeP;
     ++*m_countP;
-    // Room for one more than the edges counted, the new one among them.
-    m_pairs.make_room(*m_countP + 1);
+    // One entry early: the growth is an allocation among those of the edges,
+    // whose addresses pick their buckets and so the written order.
+    m_pairs.make_room(m_pairs.m_used + 2);
     uint32_t value = pair_hash(edgeP->m_fromP, edgeP->m_toP);
     pairT *slotP = slot(value, edgeP->m_fromP, edgeP->m_toP);
     slotP->hash = value;
