@@ -1,61 +1,66 @@
 // Relations: the table keyed by the two ends, the relation codes and the
 // records. The chains, bucketed by the ends' addresses, give the written
-// order; an index of its own finds the edge of a pair in constant time.
+// order; a pair index over the open addressing of the member index finds the
+// edge of a pair in constant time.
 #include "edge.h"
 #include "file.h"
 #include "member_index.h"
 #include "record.h"
-#include "xmalloc.h"
 
 #include <stdio.h>
-#include <string.h>
 
 Cedge *Cedge::g_hash[HASH_BUCKETS];
 unsigned int Cedge::g_hash_cnt = 0;
 
-// Open addressing over the pair, doubled at half load. Each slot keeps the
-// pair's hash, so that probing and growing touch the edges only on a likely
-// match: at a million edges every edge touched is a cache miss.
+// A pair's hash and its edge: small, for at a million edges every edge
+// touched is a cache miss.
 struct pairT {
   uint32_t hash;
   Cedge *edgeP;
+
+  bool filled() const { return edgeP != nullptr; }
 };
 
-static pairT *g_pairsP = NULL;
-static uint32_t g_pairs_size = 0;
+// The chains and the pair index, which an edge enters together when it is
+// made.
+struct edge_tableT {
+  Cedge **m_headsP;
+  unsigned int *m_countP;
+  open_slotsT<pairT> m_pairs;
 
-static uint32_t pair_hash(const Centity *fromP, const Cclassmember *toP) {
-  uint64_t value = (uint64_t)(uintptr_t)fromP * 0x9e3779b97f4a7c15ull ^ (uint64_t)(uintptr_t)toP;
-  return (uint32_t)Cmember_index::mix(value);
-}
-
-// The slot of the pair's edge, or the empty slot where it belongs.
-static pairT *pair_slot(uint32_t hash, const Centity *fromP, const Cclassmember *toP) {
-  uint32_t mask = g_pairs_size - 1;
-  for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
-    pairT *slotP = g_pairsP + at;
-    if (!slotP->edgeP) return slotP;
-    if (slotP->hash == hash && slotP->edgeP->m_fromP == fromP && slotP->edgeP->m_toP == toP) return slotP;
+  static uint32_t pair_hash(const Centity *fromP, const Cclassmember *toP) {
+    uint64_t value = (uint64_t)(uintptr_t)fromP * 0x9e3779b97f4a7c15ull ^ (uint64_t)(uintptr_t)toP;
+    return (uint32_t)Cmember_index::mix(value);
   }
-}
 
-// Pairs are unique, so a moved entry only needs the first empty slot.
-static void grow_pairs() {
-  pairT *oldP = g_pairsP;
-  uint32_t old_size = g_pairs_size;
-  if (old_size >= UINT32_MAX / 2 / sizeof(pairT)) outofmemory();
-  g_pairs_size = old_size ? old_size * 2 : 1024;
-  g_pairsP = static_cast<pairT *>(XMALLOC(g_pairs_size * (uint32_t)sizeof(pairT)));
-  memset(g_pairsP, 0, g_pairs_size * sizeof(pairT));
-  uint32_t mask = g_pairs_size - 1;
-  for (uint32_t old = 0; old < old_size; ++old) {
-    if (!oldP[old].edgeP) continue;
-    uint32_t at = oldP[old].hash & mask;
-    while (g_pairsP[at].edgeP) at = (at + 1) & mask;
-    g_pairsP[at] = oldP[old];
+  pairT *slot(uint32_t hash, const Centity *fromP, const Cclassmember *toP) const {
+    return m_pairs.probe(hash,
+                         [=](const pairT &pairR) { return pairR.edgeP->m_fromP == fromP && pairR.edgeP->m_toP == toP; });
   }
-  xfree2(&oldP);
-}
+
+  Cedge *find(const Centity *fromP, const Cclassmember *toP) const {
+    return m_pairs.m_used ? slot(pair_hash(fromP, toP), fromP, toP)->edgeP : NULL;
+  }
+
+  // Puts a new edge at the head of its bucket's chain, counts it and indexes
+  // its pair.
+  void insert(Cedge *edgeP) {
+    unsigned int bucket = Cedge::hash(edgeP->m_fromP, edgeP->m_toP);
+    edgeP->m_hashP = m_headsP[bucket];
+    m_headsP[bucket] = edgeP;
+    ++*m_countP;
+    // One entry early: the growth is an allocation among those of the edges,
+    // whose addresses pick their buckets and so the written order.
+    m_pairs.make_room(m_pairs.m_used + 2);
+    uint32_t value = pair_hash(edgeP->m_fromP, edgeP->m_toP);
+    pairT *slotP = slot(value, edgeP->m_fromP, edgeP->m_toP);
+    slotP->hash = value;
+    slotP->edgeP = edgeP;
+    ++m_pairs.m_used;
+  }
+};
+
+static edge_tableT g_table = {Cedge::g_hash, &Cedge::g_hash_cnt, {}};
 
 unsigned int Cedge::hash(const Centity *fromP, const Cclassmember *toP) {
   uint64_t sum = (uint64_t)(uintptr_t)fromP + (uint64_t)(uintptr_t)toP;
@@ -64,24 +69,13 @@ unsigned int Cedge::hash(const Centity *fromP, const Cclassmember *toP) {
 
 Cedge::Cedge(Centity *fromP, Cclassmember *toP, int lineno, Cfile *fileP)
     : m_hashP(NULL), m_fileP(fileP), m_lineno(lineno), m_fromP(fromP), m_toP(toP), m_freq(0), m_flags(0) {
-  unsigned int bucket = hash(fromP, toP);
-  m_hashP = g_hash[bucket];
-  g_hash[bucket] = this;
-  ++g_hash_cnt;
-  if ((g_hash_cnt + 1) * 2 > g_pairs_size) grow_pairs();
-  uint32_t value = pair_hash(fromP, toP);
-  pairT *slotP = pair_slot(value, fromP, toP);
-  slotP->hash = value;
-  slotP->edgeP = this;
+  g_table.insert(this);
 }
 
 // The position of the first use stays; later uses only count.
 Cedge *Cedge::locate(Centity *fromP, Cclassmember *toP, int lineno, Cfile *fileP) {
-  if (g_pairs_size) {
-    Cedge *edgeP = pair_slot(pair_hash(fromP, toP), fromP, toP)->edgeP;
-    if (edgeP) return edgeP;
-  }
-  return new Cedge(fromP, toP, lineno, fileP);
+  Cedge *edgeP = g_table.find(fromP, toP);
+  return edgeP ? edgeP : new Cedge(fromP, toP, lineno, fileP);
 }
 
 struct edge_codeT {

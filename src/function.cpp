@@ -5,7 +5,6 @@
 #include "function.h"
 #include "class.h"
 #include "collection.h"
-#include "member_index.h"
 #include "member_table.h"
 #include "record.h"
 
@@ -15,8 +14,7 @@
 Cfunction *Cfunction::g_hash[HASH_BUCKETS];
 unsigned int Cfunction::g_hash_cnt = 0;
 
-static member_tableT<Cfunction> g_table = {Cfunction::g_hash, {}};
-static Cmember_index g_index;
+static member_tableT<Cfunction> g_table = {Cfunction::g_hash, &Cfunction::g_hash_cnt, {}, {}};
 
 // "_ZT" followed by h, v or c: a thunk.
 static bool is_thunk(const char *nameP) {
@@ -31,12 +29,7 @@ Cfunction::Cfunction(const char *nameP)
   m_demangleP = readable_name(m_nameP);
 }
 
-void Cfunction::reset() {
-  for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
-    for (Cfunction *functionP = g_hash[bucket]; functionP; functionP = functionP->m_hashP)
-      functionP->m_flags |= FLAG_stale;
-  g_index.clear();
-}
+void Cfunction::reset() { g_table.reset(); }
 
 // The newest function of the name that is not static. Functions become static
 // after they are indexed (pass 1 ORs the bit in), so the static ones on top
@@ -52,18 +45,15 @@ static Cfunction *newest_global(index_slotT *slotP) {
 // newest function that is not static, unless the request is static.
 Cfunction **Cfunction::exists(const char *nameP, int flags, const Centity *sourceP) {
   index_slotT *slotP;
-  if (sourceP && (slotP = g_index.find(nameP, sourceP)) && slotP->firstP)
-    return static_cast<Cfunction *>(slotP->firstP)->m_slotPP;
-  if (!(flags & FLAG_static) && (slotP = g_index.find(nameP, NULL))) {
-    Cfunction *functionP = newest_global(slotP);
-    if (functionP) return functionP->m_slotPP;
-  }
-  return g_table.end_slot(nameP);
+  Cfunction *functionP = NULL;
+  if (sourceP && (slotP = g_table.find(nameP, sourceP))) functionP = static_cast<Cfunction *>(slotP->firstP);
+  if (!functionP && !(flags & FLAG_static) && (slotP = g_table.find(nameP, NULL))) functionP = newest_global(slotP);
+  return g_table.slot(functionP, nameP);
 }
 
 static void adopt(Cfunction *functionP, Centity *sourceP) {
   functionP->m_parentP = sourceP;
-  g_index.enter(functionP->m_nameP, sourceP)->firstP = functionP;
+  g_table.enter(functionP, sourceP)->firstP = functionP;
 }
 
 Cfunction *Cfunction::locate(char *nameP, int flags, Centity *sourceP) {
@@ -75,9 +65,7 @@ Cfunction *Cfunction::locate(char *nameP, int flags, Centity *sourceP) {
     return functionP;
   }
   functionP = new Cfunction(nameP);
-  g_table.append(slotPP, functionP);
-  ++g_hash_cnt;
-  index_slotT *slotP = g_index.enter(functionP->m_nameP, NULL);
+  index_slotT *slotP = g_table.append(slotPP, functionP, NULL);
   functionP->m_earlierP = static_cast<Cfunction *>(slotP->firstP);
   slotP->firstP = functionP;
   if (adopts) adopt(functionP, sourceP);

@@ -1,12 +1,7 @@
-// Open addressing with linear probing; the table doubles at half load, so a
-// probe sequence stays short on average. Entries are never removed one by one:
-// a reset makes every indexed entity stale at once, and the index is cleared.
+// The name-and-owner keys of the member tables over the open addressing of
+// member_index.h. A reset makes every indexed entity stale at once, and the
+// index is cleared.
 #include "member_index.h"
-#include "xmalloc.h"
-
-#include <string.h>
-
-static const uint32_t first_size = 1024;
 
 // The finaliser of splitmix64: every input bit reaches every output bit.
 uint64_t Cmember_index::mix(uint64_t value) {
@@ -25,39 +20,21 @@ uint64_t Cmember_index::hash(const char *nameP, const void *ownerP) {
   return mix(value ^ (uint64_t)(uintptr_t)ownerP);
 }
 
-// The slot that holds the key, or the empty slot where it belongs.
-index_slotT *Cmember_index::probe(uint64_t hash, const char *nameP, const void *ownerP) const {
-  uint32_t mask = m_size - 1;
-  for (uint32_t at = (uint32_t)hash & mask;; at = (at + 1) & mask) {
-    index_slotT *slotP = m_slotsP + at;
-    if (!slotP->nameP) return slotP;
-    if (slotP->hash == hash && slotP->ownerP == ownerP && !strcmp(slotP->nameP, nameP)) return slotP;
-  }
+index_slotT *Cmember_index::slot_of(uint64_t hash, const char *nameP, const void *ownerP) const {
+  return probe(hash, [=](const index_slotT &slotR) { return slotR.ownerP == ownerP && !strcmp(slotR.nameP, nameP); });
 }
 
 index_slotT *Cmember_index::find(const char *nameP, const void *ownerP) const {
   if (!m_used) return NULL;
-  index_slotT *slotP = probe(hash(nameP, ownerP), nameP, ownerP);
+  index_slotT *slotP = slot_of(hash(nameP, ownerP), nameP, ownerP);
   return slotP->nameP ? slotP : NULL;
-}
-
-void Cmember_index::grow() {
-  index_slotT *oldP = m_slotsP;
-  uint32_t old_size = m_size;
-  if (old_size >= UINT32_MAX / 2 / sizeof(index_slotT)) outofmemory();
-  m_size = old_size ? old_size * 2 : first_size;
-  m_slotsP = static_cast<index_slotT *>(XMALLOC(m_size * (uint32_t)sizeof(index_slotT)));
-  memset(m_slotsP, 0, m_size * sizeof(index_slotT));
-  for (uint32_t at = 0; at < old_size; ++at)
-    if (oldP[at].nameP) *probe(oldP[at].hash, oldP[at].nameP, oldP[at].ownerP) = oldP[at];
-  xfree2(&oldP);
 }
 
 // The slot of the key, entered with no entries when it is new.
 index_slotT *Cmember_index::enter(const char *nameP, const void *ownerP) {
-  if ((m_used + 1) * 2 > m_size) grow();
+  make_room(m_used + 1);
   uint64_t value = hash(nameP, ownerP);
-  index_slotT *slotP = probe(value, nameP, ownerP);
+  index_slotT *slotP = slot_of(value, nameP, ownerP);
   if (!slotP->nameP) {
     slotP->hash = value;
     slotP->nameP = nameP;
@@ -67,9 +44,4 @@ index_slotT *Cmember_index::enter(const char *nameP, const void *ownerP) {
     ++m_used;
   }
   return slotP;
-}
-
-void Cmember_index::clear() {
-  if (m_slotsP) memset(m_slotsP, 0, m_size * sizeof(index_slotT));
-  m_used = 0;
 }

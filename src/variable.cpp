@@ -10,7 +10,6 @@
 #include "class.h"
 #include "collection.h"
 #include "function.h"
-#include "member_index.h"
 #include "member_table.h"
 #include "record.h"
 #include "signature.h"
@@ -24,24 +23,16 @@ unsigned int Cvariable::g_hash_cnt = 0;
 Cvariable *Cvariable::g_addr_hash[HASH_BUCKETS];
 unsigned int Cvariable::g_addr_hash_cnt = 0;
 
-static member_tableT<Cvariable> g_table = {Cvariable::g_hash, {}};
-static member_tableT<Cvariable> g_addr_table = {Cvariable::g_addr_hash, {}};
-static Cmember_index g_index;
-static Cmember_index g_addr_index;
+typedef member_tableT<Cvariable> tableT;
+
+static tableT g_table = {Cvariable::g_hash, &Cvariable::g_hash_cnt, {}, {}};
+static tableT g_addr_table = {Cvariable::g_addr_hash, &Cvariable::g_addr_hash_cnt, {}, {}};
 
 Cvariable::Cvariable(const char *nameP) : Cclassmember(nameP), m_hashP(NULL), m_slotPP(NULL) {}
 
-static void stale_chains(Cvariable **headsPP) {
-  for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
-    for (Cvariable *variableP = headsPP[bucket]; variableP; variableP = variableP->m_hashP)
-      variableP->m_flags |= FLAG_stale;
-}
-
 void Cvariable::reset() {
-  stale_chains(g_hash);
-  stale_chains(g_addr_hash);
-  g_index.clear();
-  g_addr_index.clear();
+  g_table.reset();
+  g_addr_table.reset();
 }
 
 // A static name holding a '.' is a compiler-made local of some function.
@@ -51,9 +42,9 @@ static int dot_rule(const char *nameP, int flags) {
   return flags;
 }
 
-static Cvariable *indexed(const Cmember_index &index, const char *nameP, const Centity *ownerP, bool last) {
+static Cvariable *indexed(const tableT &table, const char *nameP, const Centity *ownerP, bool last) {
   if (!ownerP && last) return NULL;
-  index_slotT *slotP = index.find(nameP, ownerP);
+  index_slotT *slotP = table.find(nameP, ownerP);
   return slotP ? static_cast<Cvariable *>(last ? slotP->secondP : slotP->firstP) : NULL;
 }
 
@@ -62,9 +53,9 @@ static Cvariable *indexed(const Cmember_index &index, const char *nameP, const C
 // that belongs to no such scope.
 static Cvariable *plain_match(const char *nameP, int flags, const Centity *sourceP, const Centity *functionP) {
   Cvariable *variableP = NULL;
-  if (functionP) variableP = indexed(g_index, nameP, functionP, false);
-  if (!variableP) variableP = indexed(g_index, nameP, sourceP, true);
-  if (!variableP && !(flags & (FLAG_static | FLAG_function_scope))) variableP = indexed(g_index, nameP, NULL, false);
+  if (functionP) variableP = indexed(g_table, nameP, functionP, false);
+  if (!variableP) variableP = indexed(g_table, nameP, sourceP, true);
+  if (!variableP && !(flags & (FLAG_static | FLAG_function_scope))) variableP = indexed(g_table, nameP, NULL, false);
   return variableP;
 }
 
@@ -73,12 +64,8 @@ static Cvariable *plain_match(const char *nameP, int flags, const Centity *sourc
 Cvariable **Cvariable::exists(const char *nameP, int flags, const Centity *sourceP, const Centity *functionP,
                               const Centity *addressesP) {
   flags = dot_rule(nameP, flags);
-  if (flags & FLAG_address) {
-    Cvariable *variableP = indexed(g_addr_index, nameP, addressesP, false);
-    return variableP ? variableP->m_slotPP : g_addr_table.end_slot(nameP);
-  }
-  Cvariable *variableP = plain_match(nameP, flags, sourceP, functionP);
-  return variableP ? variableP->m_slotPP : g_table.end_slot(nameP);
+  if (flags & FLAG_address) return g_addr_table.slot(indexed(g_addr_table, nameP, addressesP, false), nameP);
+  return g_table.slot(plain_match(nameP, flags, sourceP, functionP), nameP);
 }
 
 // The parent of a new plain variable.
@@ -88,23 +75,18 @@ static Centity *owner(int flags, Centity *sourceP, Centity *functionP) {
   return NULL;
 }
 
-static void index_plain(Cvariable *variableP) {
+// A new plain variable, keyed under its parent when it is function-scope (the
+// first one kept) or static (the last one kept), else under no owner (the
+// first one kept).
+static void append_plain(Cvariable **slotPP, Cvariable *variableP) {
   Centity *parentP = variableP->m_parentP;
   int flags = variableP->m_flags;
-  if (parentP && (flags & FLAG_function_scope)) {
-    index_slotT *slotP = g_index.enter(variableP->m_nameP, parentP);
-    if (!slotP->firstP) slotP->firstP = variableP;
-  } else if (parentP && (flags & FLAG_static)) {
-    g_index.enter(variableP->m_nameP, parentP)->secondP = variableP;
-  } else {
-    index_slotT *slotP = g_index.enter(variableP->m_nameP, NULL);
-    if (!slotP->firstP) slotP->firstP = variableP;
-  }
-}
-
-static void index_address(Cvariable *variableP) {
-  index_slotT *slotP = g_addr_index.enter(variableP->m_nameP, variableP->m_parentP);
-  if (!slotP->firstP) slotP->firstP = variableP;
+  bool scoped = parentP && (flags & (FLAG_function_scope | FLAG_static));
+  index_slotT *slotP = g_table.append(slotPP, variableP, scoped ? parentP : NULL);
+  if (scoped && !(flags & FLAG_function_scope))
+    slotP->secondP = variableP;
+  else if (!slotP->firstP)
+    slotP->firstP = variableP;
 }
 
 // A definition adopts a variable that a reference created without a parent,
@@ -123,12 +105,11 @@ static void adopt(Cvariable *variableP, int flags, Centity *sourceP, Centity *fu
 static Cvariable *new_address(Cvariable **slotPP, const char *nameP, int flags, Centity *targetP,
                               bool function_target) {
   Cvariable *variableP = new Cvariable(nameP);
-  g_addr_table.append(slotPP, variableP);
-  ++Cvariable::g_addr_hash_cnt;
   variableP->m_parentP = targetP;
   if (function_target) flags |= FLAG_function_address;
   variableP->m_flags = flags;
-  index_address(variableP);
+  index_slotT *slotP = g_addr_table.append(slotPP, variableP, targetP);
+  if (!slotP->firstP) slotP->firstP = variableP;
   return variableP;
 }
 
@@ -156,13 +137,9 @@ Cvariable *Cvariable::locate(char *nameP, int flags, Centity *sourceP, Centity *
   }
   if (flags & FLAG_address) return new_address(slotPP, nameP, flags, targetP, function_target);
   variableP = new Cvariable(nameP);
-  {
-    g_table.append(slotPP, variableP);
-    ++g_hash_cnt;
-    variableP->m_parentP = owner(flags, sourceP, functionP);
-    variableP->m_flags = flags;
-    index_plain(variableP);
-  }
+  variableP->m_parentP = owner(flags, sourceP, functionP);
+  variableP->m_flags = flags;
+  append_plain(slotPP, variableP);
   return variableP;
 }
 

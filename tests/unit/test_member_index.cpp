@@ -6,6 +6,7 @@
 #include "fact_test.h"
 #include "function.h"
 #include "member_index.h"
+#include "member_table.h"
 #include "variable.h"
 
 #include <random>
@@ -138,4 +139,43 @@ TEST(MemberIndex, GrowsAndKeepsKeys) {
   }
   index.clear();
   EXPECT_EQ(nullptr, index.find("k1", &keys[1]));
+}
+
+// A table takes a member into its chain and its index at once: the member's
+// key finds it, the slot of what the index gives is its chain slot, a chain
+// keeps the order of appending, and a reset leaves every member stale and no
+// key to find.
+FACT_TEST(MemberIndex, TableTakesChainAndKeyTogether) {
+  static Cfunction *headsA[HASH_BUCKETS];
+  static unsigned int count;
+  static member_tableT<Cfunction> table = {headsA, &count, {}, {}};
+  unsigned int bucket = Cclassmember::hash("a");
+  char otherA[16];
+  int at = 0;
+  do snprintf(otherA, sizeof otherA, "n%d", at++);
+  while (Cclassmember::hash(otherA) != bucket);
+  const int ownerA = 0;
+  Cfunction *firstP = new Cfunction("a");
+  Cfunction *otherP = new Cfunction(otherA);
+  Cfunction *againP = new Cfunction("a");
+  table.append(table.slot(NULL, "a"), firstP, NULL)->firstP = firstP;
+  table.append(table.slot(NULL, otherA), otherP, &ownerA)->firstP = otherP;
+  table.append(table.slot(NULL, "a"), againP, NULL)->secondP = againP;
+  EXPECT_EQ(3u, count);
+  EXPECT_EQ(firstP, headsA[bucket]);
+  EXPECT_EQ(otherP, firstP->m_hashP);
+  EXPECT_EQ(againP, otherP->m_hashP);
+  index_slotT *slotP = table.find("a", NULL);
+  ASSERT_NE(nullptr, slotP);
+  EXPECT_EQ(firstP, slotP->firstP);
+  EXPECT_EQ(againP, slotP->secondP);
+  EXPECT_EQ(nullptr, table.find(otherA, NULL));
+  ASSERT_NE(nullptr, table.find(otherA, &ownerA));
+  EXPECT_EQ(&firstP->m_hashP, table.slot(otherP, otherA));
+  EXPECT_EQ(&headsA[bucket], table.slot(firstP, "a"));
+  EXPECT_EQ(&againP->m_hashP, table.slot(NULL, "a"));
+  table.reset();
+  for (Cfunction *functionP : {firstP, otherP, againP}) EXPECT_TRUE(functionP->m_flags & FLAG_stale);
+  EXPECT_EQ(nullptr, table.find("a", NULL));
+  EXPECT_EQ(&againP->m_hashP, table.slot(NULL, "a"));
 }
