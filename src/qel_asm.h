@@ -47,10 +47,41 @@ enum debug_sectionE {
 };
 debug_sectionE debug_section(const char *nameP);
 
-// A directive table of a pass: each row's prefix is compared only when its
-// first character is the directive's, so that a directive costs one or two
-// comparisons whatever the table's size. Rows of one first character keep
-// their order.
+// The rows of a table by the first character of their prefix, with the
+// prefix lengths, so that a text is compared with one or two rows whatever
+// the table's size. Rows of one first character keep their order.
+template <class Row>
+class Crows_by_first {
+ public:
+  struct keyT {
+    const Row *rowP;
+    size_t lth;
+  };
+
+  template <size_t N>
+  explicit Crows_by_first(const Row (&rowsA)[N]) {
+    for (const Row &rowR : rowsA) m_by_first[(unsigned char)rowR.prefixP[0]].push_back({&rowR, strlen(rowR.prefixP)});
+  }
+
+  // The first row whose prefix begins the text at P, or null.
+  const keyT *prefix_of(const char *P) const {
+    for (const keyT &key : m_by_first[(unsigned char)*P])
+      if (!strncmp(P, key.rowP->prefixP, key.lth)) return &key;
+    return NULL;
+  }
+
+  // The row of the whole word, or null.
+  const Row *word(const char *wordP, size_t lth) const {
+    for (const keyT &key : m_by_first[(unsigned char)*wordP])
+      if (key.lth == lth && !strncmp(wordP, key.rowP->prefixP, lth)) return key.rowP;
+    return NULL;
+  }
+
+ private:
+  std::vector<keyT> m_by_first[256];
+};
+
+// A directive table of a pass.
 template <class Pass>
 class Cdirectives {
  public:
@@ -60,27 +91,19 @@ class Cdirectives {
   };
 
   template <size_t N>
-  explicit Cdirectives(const rowT (&rowsA)[N]) {
-    for (const rowT &rowR : rowsA) m_by_first[(unsigned char)rowR.prefixP[0]].push_back({&rowR, strlen(rowR.prefixP)});
-  }
+  explicit Cdirectives(const rowT (&rowsA)[N]) : m_rows(rowsA) {}
 
   // Runs the handler of the directive whose text after the '.' is at P;
   // false when no row matches.
   bool dispatch(Pass *passP, char *P) const {
-    for (const keyT &key : m_by_first[(unsigned char)*P])
-      if (!strncmp(P + 1, key.rowP->prefixP + 1, key.lth - 1)) {
-        (passP->*key.rowP->handler)(P + key.lth);
-        return true;
-      }
-    return false;
+    const typename Crows_by_first<rowT>::keyT *keyP = m_rows.prefix_of(P);
+    if (!keyP) return false;
+    (passP->*keyP->rowP->handler)(P + keyP->lth);
+    return true;
   }
 
  private:
-  struct keyT {
-    const rowT *rowP;
-    size_t lth;
-  };
-  std::vector<keyT> m_by_first[256];
+  Crows_by_first<rowT> m_rows;
 };
 
 // An alias of this file (.set ALIAS,TARGET or .weakref ALIAS,TARGET): the

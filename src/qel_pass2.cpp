@@ -131,44 +131,14 @@ size_t lower_copy(const char *P, const char *endP, char *copyP) {
   return lth;
 }
 
-// Rows by the first character of their prefix, with the prefix lengths, so
-// that an instruction is compared with a few rows only.
-class Cinstruction_rows {
- public:
-  template <size_t N>
-  explicit Cinstruction_rows(const instructionT (&rowsA)[N]) {
-    for (const instructionT &rowR : rowsA)
-      m_by_first[(unsigned char)rowR.prefixP[0]].push_back({&rowR, strlen(rowR.prefixP)});
-  }
-
-  // The first row whose prefix begins the mnemonic, or null.
-  const instructionT *prefix_of(const char *mnemonicP) const {
-    for (const keyT &key : m_by_first[(unsigned char)*mnemonicP])
-      if (!strncmp(mnemonicP, key.rowP->prefixP, key.lth)) return key.rowP;
-    return NULL;
-  }
-
-  // The row of the whole word, or null.
-  const instructionT *word(const char *wordP, size_t lth) const {
-    for (const keyT &key : m_by_first[(unsigned char)*wordP])
-      if (key.lth == lth && !strncmp(wordP, key.rowP->prefixP, lth)) return key.rowP;
-    return NULL;
-  }
-
- private:
-  struct keyT {
-    const instructionT *rowP;
-    size_t lth;
-  };
-  std::vector<keyT> m_by_first[256];
-};
+typedef Crows_by_first<instructionT> Cinstruction_rows;
 
 const Cinstruction_rows instructions(instruction_rows);
 const Cinstruction_rows prefixes(prefix_rows);
 
 unsigned instruction_effect(const char *mnemonicP) {
-  const instructionT *rowP = instructions.prefix_of(mnemonicP);
-  return rowP ? rowP->effect : DEFAULTS;
+  const Cinstruction_rows::keyT *keyP = instructions.prefix_of(mnemonicP);
+  return keyP ? keyP->rowP->effect : DEFAULTS;
 }
 
 bool statement_ends(char c) { return c == '\n' || c == ';' || c == 0; }
