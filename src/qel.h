@@ -31,6 +31,8 @@ extern int ignore[12];
 extern int force[12];
 extern char label_char[256];
 extern char function_char[256];
+// Fills label_char and function_char; the driver does it once at its start.
+void build_char_tables();
 // Set when the removal of an assembler file was refused; the run then ends with status 5.
 extern int removal_refused;
 

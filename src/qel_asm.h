@@ -46,6 +46,9 @@ enum debug_sectionE {
   DEBUG_str,
 };
 debug_sectionE debug_section(const char *nameP);
+// Takes the section line whose name is at P: where it is a DWARF section's
+// first, the start of that section's data goes to its pointer.
+void take_debug_section(char *P, char **infoPP, char **abbrevPP, char **strPP);
 
 // A directive table of a pass: each row's prefix is compared only when its
 // first character is the directive's, so that a directive costs one or two
