@@ -5,7 +5,7 @@
 // questions, the time per function, and the ratio questions/load.
 #include "dwarf.h"
 
-#include "../tests/support/pass1_standin.h"
+#include "../tests/support/asm_input.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,25 +24,25 @@ static double now() {
 }
 
 static void measure(const std::string &path) {
-  Cpass1_standin standin;
-  if (!standin.read_file(path) || !standin.m_abbrevP || !standin.m_infoP) {
+  Casm_input input;
+  if (!input.read_file(path) || !input.m_abbrevP || !input.m_infoP) {
     printf("%s: no DWARF\n", path.c_str());
     return;
   }
   std::vector<char *> plains;
-  for (const standin_functionT &function : standin.m_functions)
+  for (const asm_functionT &function : input.m_functions)
     plains.push_back(cplus_demangle(function.name.c_str(), DMGL_PARAMS | DMGL_ANSI | DMGL_GNU_V3));
   double start = now();
-  g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
+  g_dwarf.load(input.labels(), input.m_abbrevP, input.m_infoP, input.m_strP);
   double loaded = now();
   int answered = 0;
-  for (size_t i = 0; i < standin.m_functions.size(); ++i) {
-    Cfunction *keyP = reinterpret_cast<Cfunction *>(&standin.m_functions[i]);
-    answered += g_dwarf.resolve_names(keyP, const_cast<char *>(standin.m_functions[i].name.c_str()), plains[i],
+  for (size_t i = 0; i < input.m_functions.size(); ++i) {
+    Cfunction *keyP = reinterpret_cast<Cfunction *>(&input.m_functions[i]);
+    answered += g_dwarf.resolve_names(keyP, const_cast<char *>(input.m_functions[i].name.c_str()), plains[i],
                                       1, "-20(%rbp)") != NULL;
   }
   double asked = now();
-  size_t functions = standin.m_functions.size();
+  size_t functions = input.m_functions.size();
   printf("%s: %zu functions (%d answered), load %.1f ms, questions %.2f ms, %.2f us per function, "
          "ratio questions/load %.3f\n",
          path.c_str(), functions, answered, (loaded - start) * 1e3, (asked - loaded) * 1e3,

@@ -1,9 +1,10 @@
-// Fuzz target of the DWARF reader: the input is assembler text. A test
-// stand-in for pass 1 finds the sections and the labels; the reader loads
-// them and answers frame and vtable questions about a few function names.
+// Fuzz target of the DWARF reader: the input is assembler text. The
+// assembler reader's comment removal and statement walk find the sections
+// and the labels as pass 1 does; the DWARF reader loads them and answers
+// frame and vtable questions about a few function names.
 #include "dwarf.h"
 
-#include "../tests/support/pass1_standin.h"
+#include "../tests/support/asm_input.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -30,9 +31,9 @@ const char *const operands[] = {"-20(%rbp)", "-24(%rbp)", "16(%rbp)", "8(%ebp)",
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size) {
-  static Cpass1_standin standin;
-  standin.set_text(std::string(reinterpret_cast<const char *>(dataP), size));
-  g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
+  static Casm_input input;
+  input.set_text(std::string(reinterpret_cast<const char *>(dataP), size));
+  g_dwarf.load(input.labels(), input.m_abbrevP, input.m_infoP, input.m_strP);
   // Distinct keys of the location cache; the reader never reads through them.
   alignas(16) static char keys[sizeof(questions) / sizeof(questions[0])][16];
   int key = 0;

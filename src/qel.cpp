@@ -58,26 +58,6 @@ const optionT options[] = {
     {"--DEBUG_DWARF", NULL},           {"--QEL_LIFT=", NULL},
 };
 
-void build_char_tables() {
-  for (int c = 0; c < 256; ++c) {
-    char kind = 0;
-    if (c >= 'A' && c <= 'Z')
-      kind = 1;
-    else if (c >= 'a' && c <= 'z')
-      kind = 2;
-    else if (c >= '0' && c <= '9')
-      kind = 3;
-    else if (c == '_')
-      kind = 4;
-    else if (c == '.')
-      kind = 5;
-    else if (c >= 0x80)
-      kind = 7;  // GCC 12 writes UTF-8 identifiers as raw bytes
-    label_char[c] = kind;
-    function_char[c] = c == '$' ? 6 : kind;
-  }
-}
-
 // Takes the recognised options out of the arguments; returns the new count.
 int take_options(char **argv) {
   int kept = 1;
@@ -292,6 +272,26 @@ int finish_output(int status) {
 }
 
 }  // namespace
+
+void build_char_tables() {
+  for (int c = 0; c < 256; ++c) {
+    char kind = 0;
+    if (c >= 'A' && c <= 'Z')
+      kind = 1;
+    else if (c >= 'a' && c <= 'z')
+      kind = 2;
+    else if (c >= '0' && c <= '9')
+      kind = 3;
+    else if (c == '_')
+      kind = 4;
+    else if (c == '.')
+      kind = 5;
+    else if (c >= 0x80)
+      kind = 7;  // GCC 12 writes UTF-8 identifiers as raw bytes
+    label_char[c] = kind;
+    function_char[c] = c == '$' ? 6 : kind;
+  }
+}
 
 int get_environment(char **argv) {
   build_char_tables();

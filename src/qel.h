@@ -11,6 +11,9 @@
 
 class Csource;
 
+// Fills label_char and function_char; the driver does it once at its start.
+void build_char_tables();
+
 int qel_main(int argc, char **argv, char **envp);
 int get_environment(char **argv);
 // The vector must have room for every word the line can hold: half its

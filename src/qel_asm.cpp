@@ -214,6 +214,41 @@ debug_sectionE debug_section(const char *nameP) {
   return DEBUG_none;
 }
 
+static char *next_line(char *P) {
+  while (*P && *P != '\n') ++P;
+  return *P ? P + 1 : P;
+}
+
+// GCC 12 puts a label such as .Ldebug_info0 directly after the section line;
+// the DWARF reader wants the section's data.
+static char *skip_label_lines(char *P) {
+  for (;;) {
+    char *Q = P;
+    while (label_char[(unsigned char)*Q]) ++Q;
+    if (Q == P || *Q != ':') return P;
+    Q = skip_blanks(Q + 1);
+    if (*Q != '\n') return P;
+    P = Q + 1;
+  }
+}
+
+void take_debug_section(char *P, char **infoPP, char **abbrevPP, char **strPP) {
+  switch (debug_section(P)) {
+    case DEBUG_info:
+      if (!*infoPP) *infoPP = skip_label_lines(next_line(P));
+      break;
+    case DEBUG_abbrev:
+      if (!*abbrevPP) *abbrevPP = skip_label_lines(next_line(P));
+      break;
+    case DEBUG_str:
+      // Its labels name the strings: the DWARF reader reads them.
+      if (!*strPP) *strPP = next_line(P);
+      break;
+    case DEBUG_none:
+      break;
+  }
+}
+
 // ---- The statement walk ----
 
 enum walk_stateE {
@@ -357,24 +392,6 @@ const Cdirectives<Cpass1>::rowT directive_rows[] = {
 
 const Cdirectives<Cpass1> directives(directive_rows);
 
-char *next_line(char *P) {
-  while (*P && *P != '\n') ++P;
-  return *P ? P + 1 : P;
-}
-
-// GCC 12 puts a label such as .Ldebug_info0 directly after the section line;
-// the DWARF reader wants the section's data.
-char *skip_label_lines(char *P) {
-  for (;;) {
-    char *Q = P;
-    while (label_char[(unsigned char)*Q]) ++Q;
-    if (Q == P || *Q != ':') return P;
-    Q = skip_blanks(Q + 1);
-    if (*Q != '\n') return P;
-    P = Q + 1;
-  }
-}
-
 void set_pending(pendingT *pendingP, char *P) {
   P = skip_blanks(P);
   char *endP = end_symbol_name(P);
@@ -456,22 +473,7 @@ void Cpass1::directive_size(char *P) {
   if (strncmp(P, m_functionP->m_nameP, lth) == 0 && (P[lth] == ',' || P[lth] == ' ')) m_functionP = NULL;
 }
 
-void Cpass1::directive_section(char *P) {
-  switch (debug_section(P)) {
-    case DEBUG_info:
-      if (!m_debug_infoP) m_debug_infoP = skip_label_lines(next_line(P));
-      break;
-    case DEBUG_abbrev:
-      if (!m_debug_abbrevP) m_debug_abbrevP = skip_label_lines(next_line(P));
-      break;
-    case DEBUG_str:
-      // Its labels name the strings: the DWARF reader reads them.
-      if (!m_debug_strP) m_debug_strP = next_line(P);
-      break;
-    case DEBUG_none:
-      break;
-  }
-}
+void Cpass1::directive_section(char *P) { take_debug_section(P, &m_debug_infoP, &m_debug_abbrevP, &m_debug_strP); }
 
 void Cpass1::directive_string(char *P) {
   if (!m_string_labelP) return;

@@ -46,6 +46,9 @@ enum debug_sectionE {
   DEBUG_str,
 };
 debug_sectionE debug_section(const char *nameP);
+// Takes the section line whose name is at P: where it is a DWARF section's
+// first, the start of that section's data goes to its pointer.
+void take_debug_section(char *P, char **infoPP, char **abbrevPP, char **strPP);
 
 // The rows of a table by the first character of their prefix, with the
 // prefix lengths, so that a text is compared with one or two rows whatever

@@ -2,7 +2,7 @@
 // strings, blocks, one-constant blocks and the name tables.
 #include "dwarf.h"
 
-#include "../support/pass1_standin.h"
+#include "../support/asm_input.h"
 
 #include <gtest/gtest.h>
 
@@ -167,12 +167,12 @@ TEST(DwarfDirectives, DecodersStopAtTheBlockEnd) {
 // whole label that they name.
 TEST(DwarfDirectives, LabelOperands) {
   std::string long300(300, 'a'), long200(200, 'b');
-  Cpass1_standin standin;
-  standin.set_text(".Lcode:\n nop\n.LASF3:\n .string \"x\"\n.Ltwice:\n.Ltwice:\n" + long300 +
+  Casm_input input;
+  input.set_text(".Lcode:\n nop\n.LASF3:\n .string \"x\"\n.Ltwice:\n.Ltwice:\n" + long300 +
                    ":\n" + long200 + ":\n");
   Cdwarf dwarf;
-  dwarf.set_labels(standin.labels());
-  standin.m_labels[1].lineno = 44;  // as the string table sets it
+  dwarf.set_labels(input.labels());
+  input.m_labels[1].lineno = 44;  // as the string table sets it
   struct caseT {
     std::string nameP;
     std::string operand;

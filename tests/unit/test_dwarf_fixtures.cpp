@@ -3,7 +3,7 @@
 // loaded tree, every frame operand of every function, and the vtable slots.
 #include "dwarf.h"
 
-#include "../support/pass1_standin.h"
+#include "../support/asm_input.h"
 
 #include <gtest/gtest.h>
 // string.h declares basename already; libiberty must not declare it again.
@@ -180,19 +180,19 @@ std::map<std::string, unsigned long> read_nm(const std::string &path) {
 }
 
 struct loadedT {
-  Cpass1_standin standin;
+  Casm_input input;
   Creadelf readelf;
   std::map<std::string, unsigned long> nm;
 };
 
 void load_fixture(const std::string &stem, loadedT *loadedP) {
-  ASSERT_TRUE(loadedP->standin.read_file(fixture_path(stem, ".s"))) << stem;
+  ASSERT_TRUE(loadedP->input.read_file(fixture_path(stem, ".s"))) << stem;
   ASSERT_TRUE(loadedP->readelf.read(fixture_path(stem, ".info"))) << stem;
   loadedP->nm = read_nm(fixture_path(stem, ".nm"));
   ASSERT_FALSE(loadedP->nm.empty()) << stem;
-  Cpass1_standin &standin = loadedP->standin;
-  ASSERT_TRUE(standin.m_abbrevP && standin.m_infoP && standin.m_strP) << stem;
-  g_dwarf.load(standin.labels(), standin.m_abbrevP, standin.m_infoP, standin.m_strP);
+  Casm_input &input = loadedP->input;
+  ASSERT_TRUE(input.m_abbrevP && input.m_infoP && input.m_strP) << stem;
+  g_dwarf.load(input.labels(), input.m_abbrevP, input.m_infoP, input.m_strP);
   ASSERT_NE(g_dwarf.m_nodeP, nullptr) << stem;
 }
 
@@ -341,17 +341,17 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     bool m32 = strncmp(stemP, "m32", 3) == 0;
     const char *registerP = m32 ? "(%ebp)" : "(%rbp)";
     int answered = 0;
-    for (size_t f = 0; f < loaded.standin.m_functions.size(); ++f) {
-      const standin_functionT &function = loaded.standin.m_functions[f];
+    for (size_t f = 0; f < loaded.input.m_functions.size(); ++f) {
+      const asm_functionT &function = loaded.input.m_functions[f];
       auto symbol = loaded.nm.find(function.name);
       frameT frame = function_frame(loaded.readelf, function.name, m32,
                                     symbol == loaded.nm.end() ? -1 : (long)symbol->second);
       if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0)
         ++local_entities;
       char *plainP = plain_name(function.name);
-      Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.standin.m_functions[f]);
+      Cfunction *keyP = reinterpret_cast<Cfunction *>(&loaded.input.m_functions[f]);
       for (size_t s = function.first_statement; s < function.end_statement; ++s) {
-        const standin_statementT &statement = loaded.standin.m_statements[s];
+        const asm_statementT &statement = loaded.input.m_statements[s];
         if (*statement.firstP == '.') continue;
         const char *endP = strchr(statement.firstP, '\n');
         for (const char *P = statement.firstP; (P = strstr(P, registerP)) && P < endP; ++P) {
@@ -396,15 +396,15 @@ struct vtable_caseT {
   const char *vtableP;
 };
 
-std::vector<std::string> vtable_entries(const Cpass1_standin &standin, const std::string &vtable) {
+std::vector<std::string> vtable_entries(const Casm_input &input, const std::string &vtable) {
   std::vector<std::string> entries;
   int lineno = -1;
-  for (const labelT &label : standin.m_labels)
+  for (const labelT &label : input.m_labels)
     if (label.labelP && vtable.compare(0, std::string::npos, label.labelP, label.label_lth) == 0)
       lineno = label.lineno;
   // After the label: the offset entry, the typeinfo entry, then the functions.
   int skip = 2;
-  for (const standin_statementT &statement : standin.m_statements) {
+  for (const asm_statementT &statement : input.m_statements) {
     if (statement.lineno <= lineno || skip-- > 0) continue;
     const char *P = statement.firstP;
     if (strncmp(P, ".quad ", 6) != 0 && strncmp(P, ".long ", 6) != 0) break;
@@ -414,14 +414,14 @@ std::vector<std::string> vtable_entries(const Cpass1_standin &standin, const std
 }
 
 // The statement of the first instruction of a function that holds the operand.
-int operand_lineno(const Cpass1_standin &standin, const std::string &function, const std::string &operand) {
-  for (const standin_functionT &f : standin.m_functions) {
+int operand_lineno(const Casm_input &input, const std::string &function, const std::string &operand) {
+  for (const asm_functionT &f : input.m_functions) {
     if (f.name != function) continue;
     for (size_t s = f.first_statement; s < f.end_statement; ++s) {
-      const char *P = standin.m_statements[s].firstP;
+      const char *P = input.m_statements[s].firstP;
       const char *endP = strchr(P, '\n');
       const char *foundP = strstr(P, (" " + operand).c_str());
-      if (foundP && foundP < endP) return standin.m_statements[s].lineno;
+      if (foundP && foundP < endP) return input.m_statements[s].lineno;
     }
   }
   return -1;
@@ -459,7 +459,7 @@ locationT *parameter_record(loadedT *loadedP, const char *functionP, const char 
   std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + (m32 ? "(%ebp)" : "(%rbp)");
   char *plainP = plain_name(functionP);
   locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(loadedP), const_cast<char *>(functionP),
-                                               plainP, operand_lineno(loadedP->standin, functionP, operand),
+                                               plainP, operand_lineno(loadedP->input, functionP, operand),
                                                operand.c_str());
   free(plainP);
   return locationP;
@@ -493,7 +493,7 @@ TEST(DwarfFixtures, VtableSlotsAgreeWithTheVtables) {
     // Slots that the class does not declare again hold its first base's.
     for (int base = first_base(loaded.readelf, die); base >= 0; base = first_base(loaded.readelf, base))
       for (auto &method : slotted_methods(loaded.readelf, base, false)) methods.insert(method);
-    std::vector<std::string> entries = vtable_entries(loaded.standin, c.vtableP);
+    std::vector<std::string> entries = vtable_entries(loaded.input, c.vtableP);
     ASSERT_GE(entries.size(), 4u) << c.vtableP;
     int found = 0;
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -530,7 +530,7 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
     const Creadelf &readelf = loaded.readelf;
     std::set<std::string> linkages;
     for (size_t i = 0; i < readelf.m_dies.size(); ++i) linkages.insert(readelf.text((int)i, "MIPS_linkage_name"));
-    for (const labelT &label : loaded.standin.m_labels) {
+    for (const labelT &label : loaded.input.m_labels) {
       if (!label.labelP || strncmp(label.labelP, "_ZTV", 4) != 0) continue;
       std::string vtable(label.labelP, (size_t)label.label_lth);
       // "vtable for " and the class as the demangler writes it.
@@ -543,7 +543,7 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
       }
       ASSERT_GE(pointer, 0) << stemP << ": no pointer to " << name;
       locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset, 0};
-      std::vector<std::string> entries = vtable_entries(loaded.standin, vtable);
+      std::vector<std::string> entries = vtable_entries(loaded.input, vtable);
       // The primary vtable ends where a secondary one's offset or typeinfo begins.
       for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&
                          entries[k].compare(0, 4, "_ZTI") != 0;
@@ -603,7 +603,7 @@ TEST(DwarfFixtures, ConstructorParametersAreNamed) {
   char *plainP = plain_name(ctorP);
   for (const char *nameP : {"this", "side", "extra", "twice"}) {
     std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + "(%rbp)";
-    int lineno = operand_lineno(loaded.standin, ctorP, operand);
+    int lineno = operand_lineno(loaded.input, ctorP, operand);
     locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded),
                                                  const_cast<char *>(ctorP), plainP, lineno,
                                                  operand.c_str());
@@ -625,10 +625,10 @@ TEST(DwarfFixtures, ABlockLocalNamedLikeAParameter) {
     const char *registerP = strncmp(stemP, "m32", 3) == 0 ? "(%ebp)" : "(%rbp)";
     char *plainP = plain_name(functionP);
     std::map<location_typeE, std::set<urefT>> entries;
-    for (const standin_functionT &function : loaded.standin.m_functions) {
+    for (const asm_functionT &function : loaded.input.m_functions) {
       if (function.name != functionP) continue;
       for (size_t s = function.first_statement; s < function.end_statement; ++s) {
-        const standin_statementT &statement = loaded.standin.m_statements[s];
+        const asm_statementT &statement = loaded.input.m_statements[s];
         const char *P = strstr(statement.firstP, registerP);
         std::string operand = P && P < strchr(statement.firstP, '\n') ? frame_operand(statement.firstP, P) : "";
         if (operand.empty()) continue;

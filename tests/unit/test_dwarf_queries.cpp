@@ -4,7 +4,7 @@
 #include "dwarf.h"
 
 #include "../support/dwarf_builder.h"
-#include "../support/pass1_standin.h"
+#include "../support/asm_input.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ std::string code_with_labels(const std::map<int, std::string> &labels) {
 }
 
 struct Cquery_test : ::testing::Test {
-  Cpass1_standin m_standin;
+  Casm_input m_input;
   alignas(16) char m_keys[32][16];
 
   void load(Cdwarf_builder &builder, const std::string &code = "") {
-    m_standin.set_text(builder.text(code));
-    g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
+    m_input.set_text(builder.text(code));
+    g_dwarf.load(m_input.labels(), m_input.m_abbrevP, m_input.m_infoP, m_input.m_strP);
     ASSERT_NE(g_dwarf.m_nodeP, nullptr);
   }
   Cfunction *key(int n) { return reinterpret_cast<Cfunction *>(m_keys[n]); }
@@ -406,13 +406,13 @@ TEST_F(Cquery_test, NoTreeNoAnswer) {
   locationT *locationP = ask(0, "main", NULL, 1, "-20(%rbp)");
   ASSERT_NE(locationP, nullptr);
   // A file without DWARF sections.
-  g_dwarf.load(m_standin.labels(), NULL, NULL, NULL);
+  g_dwarf.load(m_input.labels(), NULL, NULL, NULL);
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
   EXPECT_EQ(g_dwarf.resolve_vfunction(locationP, 0), nullptr);
   // A file whose DWARF fails to load.
   load(b);
   ASSERT_NE(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
-  Cpass1_standin bad;
+  Casm_input bad;
   bad.set_text(" .section .debug_info\n .long 0\n .value 0x4\n .section .debug_abbrev\n .byte 0\n");
   testing::internal::CaptureStderr();
   g_dwarf.load(bad.labels(), bad.m_abbrevP, bad.m_infoP, bad.m_strP);
@@ -638,9 +638,9 @@ std::string nested_blocks(int depth) {
 
 TEST_F(Cquery_test, DeepNesting) {
   for (int depth : {4000, 5000}) {
-    m_standin.set_text(nested_blocks(depth));
+    m_input.set_text(nested_blocks(depth));
     testing::internal::CaptureStderr();
-    g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
+    g_dwarf.load(m_input.labels(), m_input.m_abbrevP, m_input.m_infoP, m_input.m_strP);
     testing::internal::GetCapturedStderr();
     if (depth > (int)dwarf_max_depth) {
       EXPECT_EQ(g_dwarf.m_nodeP, nullptr) << depth;

@@ -3,7 +3,7 @@
 #include "dwarf.h"
 
 #include "../support/dwarf_builder.h"
-#include "../support/pass1_standin.h"
+#include "../support/asm_input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 namespace {
 
 struct Csection_test : ::testing::Test {
-  Cpass1_standin m_standin;
+  Casm_input m_input;
 
   // Loads the text; the captured standard error is returned.
   std::string load(const std::string &text) {
-    m_standin.set_text(text);
+    m_input.set_text(text);
     testing::internal::CaptureStderr();
-    g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, m_standin.m_strP);
+    g_dwarf.load(m_input.labels(), m_input.m_abbrevP, m_input.m_infoP, m_input.m_strP);
     return testing::internal::GetCapturedStderr();
   }
   void TearDown() override { g_debug_dwarf = 0; }
@@ -68,21 +68,21 @@ TEST_F(Csection_test, LoadsAUnit) {
   EXPECT_STREQ(g_dwarf.get_attribute_string(&argcP->attributesP[0]), "argc");
   // The label of each string now holds the string's offset.
   EXPECT_EQ(g_dwarf.m_strings_lth, 11u);
-  EXPECT_EQ(m_standin.m_labels[2].lineno, 0);
-  EXPECT_EQ(m_standin.m_labels[3].lineno, 6);
+  EXPECT_EQ(m_input.m_labels[2].lineno, 0);
+  EXPECT_EQ(m_input.m_labels[3].lineno, 6);
 }
 
 // A string table handed on after the first string's label still gives that
 // label offset 0.
 TEST_F(Csection_test, StringTableAfterItsFirstLabel) {
-  m_standin.set_text(good_text());
-  char *afterP = strstr(m_standin.m_strP, ".LASF0:\n");
+  m_input.set_text(good_text());
+  char *afterP = strstr(m_input.m_strP, ".LASF0:\n");
   ASSERT_NE(afterP, nullptr);
-  m_standin.m_labels[2].lineno = 99;
-  g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, afterP + 8);
+  m_input.m_labels[2].lineno = 99;
+  g_dwarf.load(m_input.labels(), m_input.m_abbrevP, m_input.m_infoP, afterP + 8);
   ASSERT_NE(g_dwarf.m_nodeP, nullptr);
   EXPECT_STREQ(g_dwarf.get_attribute_string(&g_dwarf.m_nodeP->attributesP[0]), "GNU C");
-  EXPECT_EQ(m_standin.m_labels[3].lineno, 6);
+  EXPECT_EQ(m_input.m_labels[3].lineno, 6);
 }
 
 TEST_F(Csection_test, Trace) {
@@ -101,10 +101,10 @@ TEST_F(Csection_test, Trace) {
 TEST_F(Csection_test, NoStringSection) {
   std::string text = good_text();
   text = text.substr(0, text.find(" .section .debug_str"));
-  m_standin.set_text(text);
+  m_input.set_text(text);
   g_debug_dwarf = 1;
   testing::internal::CaptureStderr();
-  g_dwarf.load(m_standin.labels(), m_standin.m_abbrevP, m_standin.m_infoP, NULL);
+  g_dwarf.load(m_input.labels(), m_input.m_abbrevP, m_input.m_infoP, NULL);
   std::string trace = testing::internal::GetCapturedStderr();
   ASSERT_NE(g_dwarf.m_nodeP, nullptr);
   EXPECT_EQ(g_dwarf.get_attribute_string(&g_dwarf.m_nodeP->attributesP[0]), nullptr);
@@ -153,10 +153,10 @@ TEST_F(Csection_test, StringTableEntriesAndDirectives) {
   const unsigned offsets[] = {0, 6, 22, 34, 50};
   for (int i = 0; i < 5; ++i) {
     std::string label = ".LASF" + std::to_string(i);
-    auto it = std::find_if(m_standin.m_labels.begin(), m_standin.m_labels.end(), [&](const labelT &l) {
+    auto it = std::find_if(m_input.m_labels.begin(), m_input.m_labels.end(), [&](const labelT &l) {
       return l.labelP && label.compare(0, std::string::npos, l.labelP, l.label_lth) == 0;
     });
-    ASSERT_NE(it, m_standin.m_labels.end()) << label;
+    ASSERT_NE(it, m_input.m_labels.end()) << label;
     EXPECT_EQ((unsigned)it->lineno, offsets[i]) << label;
   }
   EXPECT_EQ(g_dwarf.m_strings_lth, 58u);
@@ -274,7 +274,7 @@ TEST_F(Csection_test, BuffersAreReusedAndGrow) {
 
 // Every cut of a real file either loads or fails cleanly.
 TEST_F(Csection_test, TruncatedFiles) {
-  Cpass1_standin whole;
+  Casm_input whole;
   ASSERT_TRUE(whole.read_file(std::string(QEL_FIXTURES) + "/dwarf/c_blocks.s"));
   std::string text(whole.m_buffer.data());
   int loaded = 0, failed = 0;
