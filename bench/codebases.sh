@@ -91,6 +91,6 @@ names=("$@")
 for name in "${names[@]}"; do
   echo "== $name"
   "$name"
-  python3 "$here/cc2qel.py" "$root/$name/compile_commands.json" > "$root/$name/commands.qel"
+  python3 "$here/../scripts/compile_commands.py" "$root/$name/compile_commands.json" > "$root/$name/commands.qel"
   echo "$(wc -l < "$root/$name/commands.qel") commands in $root/$name/commands.qel"
 done
