@@ -38,15 +38,16 @@ static void measure(const std::string &path) {
   int answered = 0;
   for (size_t i = 0; i < input.m_functions.size(); ++i) {
     Cfunction *keyP = reinterpret_cast<Cfunction *>(&input.m_functions[i]);
-    answered += g_dwarf.resolve_names(keyP, const_cast<char *>(input.m_functions[i].name.c_str()), plains[i],
-                                      1, "-20(%rbp)") != NULL;
+    answered += g_dwarf.resolve_names(keyP, const_cast<char *>(input.m_functions[i].name.c_str()), plains[i], 1,
+                                      "-20(%rbp)") != NULL;
   }
   double asked = now();
   size_t functions = input.m_functions.size();
-  printf("%s: %zu functions (%d answered), load %.1f ms, questions %.2f ms, %.2f us per function, "
-         "ratio questions/load %.3f\n",
-         path.c_str(), functions, answered, (loaded - start) * 1e3, (asked - loaded) * 1e3,
-         functions ? (asked - loaded) * 1e6 / (double)functions : 0.0, (asked - loaded) / (loaded - start));
+  printf(
+      "%s: %zu functions (%d answered), load %.1f ms, questions %.2f ms, %.2f us per function, "
+      "ratio questions/load %.3f\n",
+      path.c_str(), functions, answered, (loaded - start) * 1e3, (asked - loaded) * 1e3,
+      functions ? (asked - loaded) * 1e6 / (double)functions : 0.0, (asked - loaded) / (loaded - start));
   for (char *plainP : plains) free(plainP);
 }
 

@@ -81,7 +81,8 @@ static resultT build(int n) {
     ++Cedge::locate(fromP, thisP, 13, NULL)->m_freq;
     ++Cedge::locate(fromP, Cfunction::locate((char *)"usage", FLAG_no_source, sourceP), 14, NULL)->m_freq;
     if (at % 8 == 0) {
-      Cvariable *addressP = Cvariable::locate(functionsPP[other]->m_nameP, FLAG_address | FLAG_no_source, sourceP, fromP);
+      Cvariable *addressP =
+          Cvariable::locate(functionsPP[other]->m_nameP, FLAG_address | FLAG_no_source, sourceP, fromP);
       ++Cedge::locate(fromP, addressP, 15, NULL)->m_freq;
     }
   }
@@ -93,8 +94,8 @@ static resultT build(int n) {
   dump_ta();
   fflush(stdout);
   result.seconds = now() - startAt;
-  result.objects = (unsigned long)Cfunction::g_hash_cnt + Cvariable::g_hash_cnt + Cvariable::g_addr_hash_cnt +
-                   Cedge::g_hash_cnt;
+  result.objects =
+      (unsigned long)Cfunction::g_hash_cnt + Cvariable::g_hash_cnt + Cvariable::g_addr_hash_cnt + Cedge::g_hash_cnt;
   return result;
 }
 

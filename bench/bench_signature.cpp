@@ -41,8 +41,7 @@ void dump(const std::vector<std::string> &names) {
     std::string key = or_none(parsed ? g_signature.get_template() : NULL);
     std::string function = or_none(parsed ? g_signature.get_function() : NULL);
     int is_function = g_signature.is_function(nameP);
-    printf("%s\t%d\t%d\t%s\t%s\t%s\n", nameP, parsed, is_function, classname.c_str(), key.c_str(),
-           function.c_str());
+    printf("%s\t%d\t%d\t%s\t%s\t%s\n", nameP, parsed, is_function, classname.c_str(), key.c_str(), function.c_str());
   }
 }
 

@@ -15,19 +15,14 @@
 
 static long g_count;
 
-static void print_line(int, char *lineP)
-{
+static void print_line(int, char *lineP) {
   fputs(lineP, stdout);
   putc('\n', stdout);
 }
 
-static void count_line(int, char *)
-{
-  ++g_count;
-}
+static void count_line(int, char *) { ++g_count; }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "report") == 0) {
     return vur(argv + 1, print_line) == -1 ? 2 : 0;
   }

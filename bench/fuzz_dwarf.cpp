@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size) {
     for (const char *operandP : operands) {
       locationT *locationP = g_dwarf.resolve_names(functionP, const_cast<char *>(question.linkageP),
                                                    const_cast<char *>(question.plainP), 10, operandP);
-      for (unsigned offset = 0; locationP && offset < 40; offset += 4)
-        g_dwarf.resolve_vfunction(locationP, offset);
+      for (unsigned offset = 0; locationP && offset < 40; offset += 4) g_dwarf.resolve_vfunction(locationP, offset);
     }
   }
   for (urefT offset = 0; g_dwarf.m_nodeP && offset < 64; ++offset) g_dwarf.find_node(offset, NULL);

@@ -13,15 +13,11 @@ static jmp_buf g_jump;
 static char g_path[] = "/tmp/fuzz_objdump_XXXXXX";
 static int g_fd = -1;
 
-static void on_fatal()
-{
-  longjmp(g_jump, 1);
-}
+static void on_fatal() { longjmp(g_jump, 1); }
 
 static void sink(int, char *) {}
 
-static void set_up()
-{
+static void set_up() {
   g_fd = mkstemp(g_path);
   if (g_fd < 0) {
     abort();
@@ -32,8 +28,7 @@ static void set_up()
   objdump_init(name, on_fatal);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size) {
   if (g_fd < 0) {
     set_up();
   }

@@ -9,16 +9,14 @@
 
 #include "vur/vur_seams.h"
 
-static void check_line(int lth, char *lineP)
-{
+static void check_line(int lth, char *lineP) {
   if (lth < 0 || strlen(lineP) != (size_t)lth || memchr(lineP, '\n', lth)) {
     abort();
   }
   memset(lineP, 'X', lth);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size) {
   vur_parse("fuzz.c", (const char *)dataP, size, check_line);
   return 0;
 }

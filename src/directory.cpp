@@ -13,8 +13,7 @@ Cdirectory *Cdirectory::g_headP = NULL;
 Cdirectory *Cdirectory::g_tailP = NULL;
 uint32_t Cdirectory::g_cnt = 0;
 
-Cdirectory::Cdirectory(Centity *parentP, const char *filenameP)
-    : m_nextP(NULL), m_child_dir(0), m_holds_files(0) {
+Cdirectory::Cdirectory(Centity *parentP, const char *filenameP) : m_nextP(NULL), m_child_dir(0), m_holds_files(0) {
   append_to_list(this, &g_headP, &g_tailP);
   ++g_cnt;
   m_parentP = parentP;

@@ -485,8 +485,7 @@ class Cdwarf {
   locationT *resolve(Cfunction *functionP, int lineno, const char *operandP);
   // resolve with the function's two names given; functionP is only the key
   // of the location cache and is not read.
-  locationT *resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,
-                           const char *operandP);
+  locationT *resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno, const char *operandP);
   // The linkage name of the method at the vtable slot of the pointer's or
   // reference's class, or null; a destructor's name (D1, D0) stays valid
   // only until the next question, every other until the next load.
@@ -517,8 +516,8 @@ class Cdwarf {
   labelT *find_label(const char *tokenP, size_t lth);
   void collect_locations(Cfunction *functionP, char *linkageP, char *plainP, int lineno);
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
-  dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
-                                 char **namespacePP, dwarf_nodeT **holderPP = NULL);
+  dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *), char **namespacePP,
+                                 dwarf_nodeT **holderPP = NULL);
   const char *after_scopes(urefT offset, const char *plainP, int classes);
   const char *namespace_name(dwarf_nodeT *nodeP);
   int matches_plain_name(const subprogramT *subprogramP, const char *plainP);

@@ -13,6 +13,7 @@ int g_offset = 0;
 
 namespace {
 
+// clang-format off
 const uint64T max_uleb128[10] = {
     0x7full, 0x3fffull, 0x1fffffull, 0xfffffffull, 0x7ffffffffull, 0x3ffffffffffull,
     0x1ffffffffffffull, 0xffffffffffffffull, 0x7fffffffffffffffull, 0xffffffffffffffffull,
@@ -25,6 +26,7 @@ const sint64T min_sleb128[10] = {
     -0x40ll, -0x2000ll, -0x100000ll, -0x8000000ll, -0x400000000ll, -0x20000000000ll,
     -0x1000000000000ll, -0x80000000000000ll, -0x4000000000000000ll, INT64_MIN,
 };
+// clang-format on
 
 // The value of a label operand that names no label of the file.
 const urefT no_label = 0xffff1111u;
@@ -103,9 +105,7 @@ void sink_put(sinkT *sinkP, const void *bytesP, size_t lth) {
   sinkP->at += lth;
 }
 
-void sink_align(sinkT *sinkP, size_t alignment) {
-  sinkP->at = (sinkP->at + alignment - 1) & ~(alignment - 1);
-}
+void sink_align(sinkT *sinkP, size_t alignment) { sinkP->at = (sinkP->at + alignment - 1) & ~(alignment - 1); }
 
 int load_unsigned(char **atPP, uint64T *valueP) {
   char *P = *atPP;
@@ -300,8 +300,7 @@ cursorT block_cursor(const void *blockP) {
 }
 
 int is_block_form(dw_formE form) {
-  return form == DW_FORM_block1 || form == DW_FORM_block2 || form == DW_FORM_block4 ||
-         form == DW_FORM_block;
+  return form == DW_FORM_block1 || form == DW_FORM_block2 || form == DW_FORM_block4 || form == DW_FORM_block;
 }
 
 namespace {
@@ -314,9 +313,8 @@ struct const_opT {
 };
 
 const const_opT const_ops[] = {
-    {DW_OP_const1u, 1, 0}, {DW_OP_const1s, 1, 1}, {DW_OP_const2u, 2, 0}, {DW_OP_const2s, 2, 1},
-    {DW_OP_const4u, 4, 0}, {DW_OP_const4s, 4, 1}, {DW_OP_const8u, 8, 0}, {DW_OP_const8s, 8, 1},
-    {DW_OP_constu, 0, 0},  {DW_OP_consts, 0, 1},
+    {DW_OP_const1u, 1, 0}, {DW_OP_const1s, 1, 1}, {DW_OP_const2u, 2, 0}, {DW_OP_const2s, 2, 1}, {DW_OP_const4u, 4, 0},
+    {DW_OP_const4s, 4, 1}, {DW_OP_const8u, 8, 0}, {DW_OP_const8s, 8, 1}, {DW_OP_constu, 0, 0},  {DW_OP_consts, 0, 1},
 };
 
 int read_constant(cursorT *cursorP, const const_opT *opP, uint64T *valueP) {
@@ -359,6 +357,7 @@ int evaluate_block(dwarf_attrT *attributeP) {
 
 namespace {
 
+// clang-format off
 const char *const tag_names[0x41] = {
     "null", "array_type", "class_type", "entry_point", "enumeration_type", "formal_parameter",
     NULL, NULL, "imported_declaration", NULL, "label", "lexical_block", NULL, "member", NULL,
@@ -398,9 +397,9 @@ const char *const form_names[0x17] = {
     "block1", "data1", "flag", "sdata", "strp", "udata", "ref_addr", "ref1", "ref2", "ref4",
     "ref8", "ref_udata", "indirect",
 };
+// clang-format on
 
-const char *table_name(const char *const *tableP, size_t rows, uint32T code, char *bufferP,
-                       size_t size) {
+const char *table_name(const char *const *tableP, size_t rows, uint32T code, char *bufferP, size_t size) {
   if (code < rows && tableP[code]) return tableP[code];
   snprintf(bufferP, size, "0x%08x", code);
   return bufferP;
@@ -439,6 +438,7 @@ const dw_formE op_args_indirect[] = {DW_FORM_indirect, DW_FORM_null};
 
 }  // namespace
 
+// clang-format off
 const op_tableT op_table[0x9e] = {
     {NULL, NULL}, {NULL, NULL}, {NULL, NULL}, {"addr", op_args_addr}, {NULL, NULL}, {NULL, NULL},
     {"deref", NULL}, {NULL, NULL}, {"const1u", op_args_int8}, {"const1s", op_args_int8},
@@ -480,6 +480,7 @@ const op_tableT op_table[0x9e] = {
     {"call_ref", op_args_indirect}, {"form_tls_address", NULL}, {"call_frame_cfa", NULL},
     {"bit_piece", op_args_udata_udata},
 };
+// clang-format on
 
 dw_opE get_frame_base(dwarf_attrT *attributeP) {
   if (!is_block_form(attributeP->form)) return DW_OP_unknown;
@@ -517,8 +518,7 @@ int Cdwarf::load_label(char **atPP, urefT *valueP) {
 }
 
 // A number, or a label operand when the operand does not begin with a digit.
-static int load_operand(Cdwarf *dwarfP, char **atPP, const char *prefixP, uint64T max,
-                        uint64T *valueP) {
+static int load_operand(Cdwarf *dwarfP, char **atPP, const char *prefixP, uint64T max, uint64T *valueP) {
   size_t lth = begins(*atPP, prefixP);
   if (!lth) return 0;
   char *P = *atPP + lth;

@@ -61,8 +61,7 @@ int ends_the_name(const char *P) {
 // The name with its namespace prefix ("ns::") taken off, or null when it lacks it.
 const char *after_namespace(const char *nameP, const char *namespaceP) {
   size_t lth = strlen(namespaceP);
-  if (strncmp(nameP, namespaceP, lth) != 0 || nameP[lth] != ':' || nameP[lth + 1] != ':')
-    return NULL;
+  if (strncmp(nameP, namespaceP, lth) != 0 || nameP[lth] != ':' || nameP[lth + 1] != ':') return NULL;
   return nameP + lth + 2;
 }
 
@@ -81,8 +80,7 @@ dwarf_nodeT *Cdwarf::find_node(urefT offset, char **namespacePP) {
     if (namespacePP && nodeP->tag == DW_TAG_namespace) *namespacePP = recover_name(nodeP, NULL);
     dwarf_nodeT *childP = nodeP->first_childP;
     if (!childP || childP->offset > offset) return NULL;
-    while (childP->next_siblingP && childP->next_siblingP->offset <= offset)
-      childP = childP->next_siblingP;
+    while (childP->next_siblingP && childP->next_siblingP->offset <= offset) childP = childP->next_siblingP;
     if (childP->offset == offset) return childP;
     nodeP = childP;
   }
@@ -91,8 +89,7 @@ dwarf_nodeT *Cdwarf::find_node(urefT offset, char **namespacePP) {
 
 dwarf_nodeT *Cdwarf::find_specification(dwarf_attrT *attributeP, int offset, char **namespacePP) {
   if (!attributeP) return NULL;
-  if (attributeP->form != DW_FORM_ref1 && attributeP->form != DW_FORM_ref2 &&
-      attributeP->form != DW_FORM_ref4)
+  if (attributeP->form != DW_FORM_ref1 && attributeP->form != DW_FORM_ref2 && attributeP->form != DW_FORM_ref4)
     return NULL;
   if (attributeP->value.sint32 == offset) return NULL;
   return find_node(attributeP->value.uint32, namespacePP);
@@ -100,8 +97,8 @@ dwarf_nodeT *Cdwarf::find_specification(dwarf_attrT *attributeP, int offset, cha
 
 // The first attribute that answers, on the node or along its DW_AT_specification
 // chain; a cycle in the chain ends at the hop limit.
-dwarf_attrT *Cdwarf::recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *),
-                                       char **namespacePP, dwarf_nodeT **holderPP) {
+dwarf_attrT *Cdwarf::recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *), char **namespacePP,
+                                       dwarf_nodeT **holderPP) {
   for (int hops = 0; nodeP && hops < dwarf_max_hops; ++hops) {
     dwarf_attrT *specificationP = NULL;
     for (int i = 0; i < nodeP->attributes; ++i) {
@@ -132,9 +129,7 @@ int Cdwarf::recover_vtable_elem_location(dwarf_nodeT *nodeP) {
   return attributeP ? (int)attributeP->value.uint32 : -1;
 }
 
-dwarf_attrT *Cdwarf::recover_frame_base(dwarf_nodeT *nodeP) {
-  return recover_attribute(nodeP, is_frame_base, NULL);
-}
+dwarf_attrT *Cdwarf::recover_frame_base(dwarf_nodeT *nodeP) { return recover_attribute(nodeP, is_frame_base, NULL); }
 
 // Parameters of concrete instances (constructors and destructors at -O0)
 // carry only their origin: the name and type come from there.
@@ -491,8 +486,8 @@ uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segm
   uint32T matched = 0;
   if (linkageP) {
     size_t lth = strlen(linkageP);
-    for (uint32T at = first_not_below(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP,
-                                      linkageP, lth);
+    for (uint32T at =
+             first_not_below(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP, linkageP, lth);
          at < m_by_signature && strcmp(m_subprogramsP[m_by_signatureP[at]].signatureP, linkageP) == 0; ++at)
       add_candidate(m_by_signatureP[at], &matched);
   }
@@ -505,8 +500,7 @@ uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segm
         const char *keyP = segmentsP->startP[part];
         size_t lth = segmentsP->lth[part];
         at = first_not_below(m_subprogramsP, m_by_nameP, m_by_name, &subprogramT::nameP, keyP, lth);
-        for (end = at; end < m_by_name && compare_text(m_subprogramsP[m_by_nameP[end]].nameP, keyP, lth) == 0;)
-          ++end;
+        for (end = at; end < m_by_name && compare_text(m_subprogramsP[m_by_nameP[end]].nameP, keyP, lth) == 0;) ++end;
       }
       for (; at < end; ++at)
         if (by_plain_name(&m_subprogramsP[m_by_nameP[at]], linkageP) &&
@@ -635,8 +629,7 @@ locationT *Cdwarf::resolve(Cfunction *functionP, int lineno, const char *operand
   return resolve_names(functionP, functionP->m_nameP, functionP->m_demangleP, lineno, operandP);
 }
 
-locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno,
-                                 const char *operandP) {
+locationT *Cdwarf::resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno, const char *operandP) {
   if (!m_nodeP) return NULL;
   if (functionP != m_functionP) collect_locations(functionP, linkageP, plainP, lineno);
   if (m_locations == 0) return NULL;

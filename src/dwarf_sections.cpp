@@ -25,8 +25,7 @@ const uint32T abbrev_code_slack = 1024;
 const char load_failed_message[] = "** Dwarf section %s not read, no DWARF in %s\n";
 
 int is_label_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '.';
 }
 
 uint32T hash_text(const char *textP, size_t lth) {
@@ -255,8 +254,8 @@ int Cdwarf::load_string_table(labelT *labelsP, char *debug_strP) {
 
 // One abbreviation: its code, tag and children flag, then its pairs of
 // attribute name and form up to the pair 0, 0. With specsP null it counts.
-static int load_abbrev_entry(char **atPP, dwarf_abbrevT *entryP,
-                             dwarf_abbrev_attrT *specsP, size_t *usedP, size_t limit) {
+static int load_abbrev_entry(char **atPP, dwarf_abbrevT *entryP, dwarf_abbrev_attrT *specsP, size_t *usedP,
+                             size_t limit) {
   uint32T tag, name, form;
   uint8T children;
   if (!load_uleb128(atPP, &tag) || !load_uint8(atPP, &children)) return 0;
@@ -304,18 +303,15 @@ int Cdwarf::load_debug_abbrev(char *debug_abbrevP) {
   for (char *P = debug_abbrevP;;) {
     if (!load_uleb128(&P, &code)) return 0;
     if (code == 0) break;
-    if (code > max || !load_abbrev_entry(&P, &m_abbrevP[code], specsP, &used, pairs))
-      return 0;
+    if (code > max || !load_abbrev_entry(&P, &m_abbrevP[code], specsP, &used, pairs)) return 0;
   }
   return used == pairs;
 }
 
 int Cdwarf::load_header(char **atPP) {
   return load_uint12(atPP, &m_header.unit_length) && load_uint16(atPP, &m_header.version) &&
-         (m_header.version == 2 || m_header.version == 3) &&
-         load_uint12(atPP, &m_header.debug_abbrev_offset) &&
-         load_uint8(atPP, &m_header.address_size) &&
-         (m_header.address_size == 4 || m_header.address_size == 8);
+         (m_header.version == 2 || m_header.version == 3) && load_uint12(atPP, &m_header.debug_abbrev_offset) &&
+         load_uint8(atPP, &m_header.address_size) && (m_header.address_size == 4 || m_header.address_size == 8);
 }
 
 int Cdwarf::load_debug_info(char *debug_infoP) {
@@ -348,8 +344,7 @@ int Cdwarf::load_debug_info(char *debug_infoP) {
 
 // Entries in text order, which is offset order, each with the index of its
 // parent; with indexP null it counts.
-static uint32T list_entries(dwarf_nodeT *nodeP, dwarf_nodeT **indexP, uint32T *parentsP, uint32T at,
-                            uint32T parent) {
+static uint32T list_entries(dwarf_nodeT *nodeP, dwarf_nodeT **indexP, uint32T *parentsP, uint32T at, uint32T parent) {
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     uint32T self = at++;
     if (indexP) {
@@ -384,8 +379,7 @@ uint32T Cdwarf::index_of(urefT offset) {
 }
 
 // A block: its length field at the next multiple of 4, then its bytes.
-static int load_block_value(Cdwarf *dwarfP, char **atPP, sinkT *sinkP, uint32T lth,
-                            dw_valueT *valueP) {
+static int load_block_value(Cdwarf *dwarfP, char **atPP, sinkT *sinkP, uint32T lth, dw_valueT *valueP) {
   sink_align(sinkP, 4);
   valueP->P = sinkP->baseP && !sinkP->bad ? sinkP->baseP + sinkP->at : NULL;
   sink_put(sinkP, &lth, sizeof(lth));
@@ -468,8 +462,7 @@ int Cdwarf::load_node(char **atPP, sinkT *sinkP, dwarf_nodeT **nodePP) {
     *atPP = P;
     return 0;
   }
-  if (code > m_abbrev_max || !m_abbrevP[code].attributesP || m_abbrevP[code].tag == DW_TAG_null)
-    return -1;
+  if (code > m_abbrev_max || !m_abbrevP[code].attributesP || m_abbrevP[code].tag == DW_TAG_null) return -1;
   const dwarf_abbrevT *abbrevP = &m_abbrevP[code];
   sink_align(sinkP, 8);
   size_t at = sinkP->at;
@@ -521,9 +514,7 @@ int Cdwarf::load_node(char **atPP, sinkT *sinkP, dwarf_nodeT **nodePP) {
   return 1;
 }
 
-int Cdwarf::get_uref(cursorT *cursorP, urefT *valueP) {
-  return get_bytes(cursorP, m_header.address_size, valueP);
-}
+int Cdwarf::get_uref(cursorT *cursorP, urefT *valueP) { return get_bytes(cursorP, m_header.address_size, valueP); }
 
 urefT Cdwarf::get_uref(const dw_valueT *valueP) {
   return m_header.address_size == 4 ? (urefT)valueP->uint32 : valueP->uref;

@@ -34,8 +34,8 @@ struct edge_tableT {
   }
 
   pairT *slot(uint32_t hash, const Centity *fromP, const Cclassmember *toP) const {
-    return m_pairs.probe(hash,
-                         [=](const pairT &pairR) { return pairR.edgeP->m_fromP == fromP && pairR.edgeP->m_toP == toP; });
+    return m_pairs.probe(
+        hash, [=](const pairT &pairR) { return pairR.edgeP->m_fromP == fromP && pairR.edgeP->m_toP == toP; });
   }
 
   Cedge *find(const Centity *fromP, const Cclassmember *toP) const {

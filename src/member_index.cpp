@@ -15,8 +15,7 @@ uint64_t Cmember_index::mix(uint64_t value) {
 
 uint64_t Cmember_index::hash(const char *nameP, const void *ownerP) {
   uint64_t value = 0xcbf29ce484222325ull;  // FNV-1a
-  for (const unsigned char *atP = (const unsigned char *)nameP; *atP; ++atP)
-    value = (value ^ *atP) * 0x100000001b3ull;
+  for (const unsigned char *atP = (const unsigned char *)nameP; *atP; ++atP) value = (value ^ *atP) * 0x100000001b3ull;
   return mix(value ^ (uint64_t)(uintptr_t)ownerP);
 }
 

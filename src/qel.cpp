@@ -94,6 +94,7 @@ struct detailT {
   variablesE detail;
 };
 
+// clang-format off
 const detailT ignore_details[] = {{'\0', No_variables},     {'A', No_variables},
                                   {'G', No_variables},      {'S', Global_variables},
                                   {'F', Static_variables},  {'P', Static_function_variables},
@@ -102,6 +103,7 @@ const detailT force_details[] = {{'\0', All_variables},     {'A', All_variables}
                                  {'L', All_variables},      {'G', Global_variables},
                                  {'S', Static_variables},   {'F', Static_function_variables},
                                  {'P', Function_parameters}, {'N', No_variables}};
+// clang-format on
 
 struct listT {
   const detailT *detailsP;

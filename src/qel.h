@@ -32,7 +32,7 @@ struct commandT {
   const char *targetP;
   std::vector<char *> kept;     // word 0 and the options passed to the compiler
   std::vector<char *> scanner;  // the kept -I, -D and -U options, for the source scanner
-  std::vector<char *> files;  // the words that are not options, in order
+  std::vector<char *> files;    // the words that are not options, in order
 };
 
 // 1 for a command to process, 0 for one that names "/dev/null", -1 for a refused one.

@@ -95,6 +95,7 @@ const optionT compiler_options[] = {
     {"X", Any, NULL, Keep_value},
 };
 
+// clang-format off
 const optionT assembler_options[] = {
     {"-", Exact, "--defsym", Drop_value},
     {"-", Any, NULL, Drop},
@@ -102,16 +103,23 @@ const optionT assembler_options[] = {
     {"Io", Longer, NULL, Drop},
     {"DJKLRWZafgnvwx", Any, NULL, Drop},
 };
+// clang-format on
 
 bool matches(const optionT &option, const char *wordP) {
   if (!wordP[1] || !strchr(option.lettersP, wordP[1])) return false;
   switch (option.match) {
-    case Any: return true;
-    case Two: return !wordP[2];
-    case Longer: return wordP[2] != '\0';
-    case Exact: return !strcmp(wordP, option.textP);
-    case Prefix: return !strncmp(wordP, option.textP, strlen(option.textP));
-    case Third: return wordP[2] && strchr(option.textP, wordP[2]);
+    case Any:
+      return true;
+    case Two:
+      return !wordP[2];
+    case Longer:
+      return wordP[2] != '\0';
+    case Exact:
+      return !strcmp(wordP, option.textP);
+    case Prefix:
+      return !strncmp(wordP, option.textP, strlen(option.textP));
+    case Third:
+      return wordP[2] && strchr(option.textP, wordP[2]);
   }
   return false;
 }
@@ -224,8 +232,7 @@ void compile_source(runT *runP, char *sourceWordP, int suffix) {
     assemblerP = const_cast<char *>(command.targetP);
   }
   if (!strcmp(assemblerP, "-")) {
-    fprintf(stderr, "** Line %d: Can't write the assembler text of %s to standard output\n", lineno,
-            sourceWordP);
+    fprintf(stderr, "** Line %d: Can't write the assembler text of %s to standard output\n", lineno, sourceWordP);
     return;
   }
   if (!compile_flag) {
@@ -330,8 +337,8 @@ int scan_command(int argc, char **argv, commandT *commandP) {
       commandP->files.push_back(wordP);
       continue;
     }
-    const optionT *optionP = commandP->running_as ? find_option(assembler_options, wordP)
-                                                  : find_option(compiler_options, wordP);
+    const optionT *optionP =
+        commandP->running_as ? find_option(assembler_options, wordP) : find_option(compiler_options, wordP);
     if (!optionP) {
       if (commandP->running_as)
         fprintf(stderr, "** Line %d: Unknown %s option '%s'\n", lineno, argv[0], wordP);
@@ -357,11 +364,18 @@ int scan_command(int argc, char **argv, commandT *commandP) {
           if (valueP) commandP->scanner.push_back(valueP);
         }
         break;
-      case Target: commandP->targetP = valueP; break;
-      case Dash_E: commandP->seen_dash_E = true; break;
-      case Dash_S: commandP->seen_dash_S = true; break;
+      case Target:
+        commandP->targetP = valueP;
+        break;
+      case Dash_E:
+        commandP->seen_dash_E = true;
+        break;
+      case Dash_S:
+        commandP->seen_dash_S = true;
+        break;
       case Drop:
-      case Drop_value: break;
+      case Drop_value:
+        break;
     }
   }
   return 1;
@@ -391,10 +405,9 @@ decisionE compile_decision(const char *sourceP, const char *assemblerP, int *ski
 std::vector<char *> compile_vector(const commandT &command, char *compilerP, char *assemblerP, char *sourceP,
                                    int suffix) {
   static char dash_o[] = "-o", dwarf[] = "-gdwarf-3", strict[] = "-gstrict-dwarf",
-              class_debug[] = "-femit-class-debug-always", no_pie[] = "-fno-pie", dash_S[] = "-S",
-              dash_E[] = "-E";
-  std::vector<char *> words = {compilerP, dash_o, assemblerP, dwarf, strict, class_debug, no_pie,
-                               suffix == suffix_S ? dash_E : dash_S};
+              class_debug[] = "-femit-class-debug-always", no_pie[] = "-fno-pie", dash_S[] = "-S", dash_E[] = "-E";
+  std::vector<char *> words = {compilerP, dash_o,      assemblerP, dwarf,
+                               strict,    class_debug, no_pie,     suffix == suffix_S ? dash_E : dash_S};
   words.insert(words.end(), command.kept.begin() + 1, command.kept.end());
   words.push_back(sourceP);
   words.push_back(NULL);

@@ -93,6 +93,7 @@ struct rowT {
 // Lines that begin with one of these capitals are looked up here; those that
 // match no row are ignored ("Core", "Format").
 const char row_capitals[] = "ACDEFLS";
+// clang-format off
 const rowT rows[] = {
     {"Archive ", on_archive, false},
     {"Calls ", call, false},
@@ -103,6 +104,7 @@ const rowT rows[] = {
     {"Line ", on_line, false},
     {"Source ", on_source, false},
 };
+// clang-format on
 
 // The layout of 32-bit code: an eight-digit address, ':' and a tab, the
 // bytes padded to seven, the mnemonic at offset 32; a header is the address,

@@ -7,8 +7,8 @@
 #include "object.h"
 
 // Suffix numbers; no_suffix stands for a path without any '.'.
-const int suffix_a = 0, suffix_so = 1, suffix_o = 2, suffix_s = 3, suffix_S = 4, suffix_c = 5,
-          suffix_cxx = 8, suffix_cpp = 9, suffix_cplusplus = 10, no_suffix = 11;
+const int suffix_a = 0, suffix_so = 1, suffix_o = 2, suffix_s = 3, suffix_S = 4, suffix_c = 5, suffix_cxx = 8,
+          suffix_cpp = 9, suffix_cplusplus = 10, no_suffix = 11;
 
 extern int compile_flag;
 extern int unlink_flag;

@@ -42,8 +42,7 @@ bool holds(const conditionT &condition) {
   if ((condition.need & NEED_CLASS) && !ta_class_exists()) return false;
   if ((condition.need & NEED_TEMPLATE) && !ta_template_exists()) return false;
   if ((condition.need & NEED_CALLS) && g_no_function_calls) return false;
-  if ((condition.need & NEED_RELATIONS) && g_no_function_calls && g_show_variables == No_variables)
-    return false;
+  if ((condition.need & NEED_RELATIONS) && g_no_function_calls && g_show_variables == No_variables) return false;
   return g_show_variables >= condition.detail;
 }
 
@@ -135,6 +134,7 @@ const char update_purple[] = "(204   0 204)";
 const char call_red[] = "(153   0   0)";
 const char vtable_blue[] = "(233 233 252)";
 
+// clang-format off
 const blockT attribute_schema[] = {
     {"$ENTITY {", ALWAYS, 3, 3,
      {{"color", "(255 255 255)"}, {"labelcolor", black}, {"class_style", "1"}, {"class_icon", "entity.png"},
@@ -253,10 +253,9 @@ const blockT attribute_schema[] = {
     {"(MT) {", TEMPLATE, 3, 3,
      {{"class_label", "Template Member"}, {"color", "(255 255 255)"}, {"class_style", "0"}}},
 };
+// clang-format on
 
-bool quoted(const char *keyP) {
-  return !strcmp(keyP, "class_label") || !strcmp(keyP, "class_description");
-}
+bool quoted(const char *keyP) { return !strcmp(keyP, "class_label") || !strcmp(keyP, "class_description"); }
 
 void dump_block(const blockT &block) {
   printf("%s\n", block.headP);
@@ -316,8 +315,7 @@ void dump_instances() {
 }
 
 void dump_edges() {
-  for (Cobject *objectP = Cobject::g_emitted_headP; objectP; objectP = objectP->m_emitted_nextP)
-    objectP->emit_edges();
+  for (Cobject *objectP = Cobject::g_emitted_headP; objectP; objectP = objectP->m_emitted_nextP) objectP->emit_edges();
 }
 
 void dump_attributes() {

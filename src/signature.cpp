@@ -171,7 +171,13 @@ int seq_digit(char c) {
 
 bool is_abbreviation(char c) {
   switch (c) {
-    case 'a': case 'b': case 'd': case 'i': case 'o': case 's': case 't':
+    case 'a':
+    case 'b':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 's':
+    case 't':
       return true;
     default:
       return false;

@@ -273,8 +273,8 @@ Csignature_node *Csignature_buffer::function_root(Csignature_node *rootP) {
   for (Csignature_node *nodeP = rootP; nodeP; nodeP = nodeP->m_childP) {
     if (nodeP->m_type == SIGNATURE_special_name) return NULL;
     Csignature_node *localP = nodeP->m_childP;
-    if (nodeP->m_type == SIGNATURE_name && localP && localP->m_type == SIGNATURE_local_name &&
-        localP->m_childP && localP->m_childP->m_type == SIGNATURE_encoding)
+    if (nodeP->m_type == SIGNATURE_name && localP && localP->m_type == SIGNATURE_local_name && localP->m_childP &&
+        localP->m_childP->m_type == SIGNATURE_encoding)
       return localP->m_childP;
   }
   return rootP;

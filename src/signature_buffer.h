@@ -46,8 +46,7 @@ class Csignature_buffer {
   void append(const char *startP, int lth);
   void append(const char *textP);
   void expand(Csignature_node *nodeP, int depth);
-  void expand_range(Csignature_node *nodeP, Csignature_node *firstP, const char *startP, const char *endP,
-                    int depth);
+  void expand_range(Csignature_node *nodeP, Csignature_node *firstP, const char *startP, const char *endP, int depth);
   void expand_components(Csignature_node *nestedP, int depth);
   Csignature_node *expand_as_type(Csignature_node *substitutionP, int depth);
   void expand_as_prefix(Csignature_node *substitutionP, int depth);

@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <stdio.h>
 
+// clang-format off
 #define OP(code, text, args) {code, text, (int)sizeof(text) - 1, args}
 
 // In ascending byte order of the codes: the lookup searches it by halves.
@@ -27,6 +28,7 @@ const operatorT operators[] = {
     OP("rm", "%", 2),        OP("rs", ">>", 2),      OP("st", "sizeof ", 1), OP("sz", "sizeof ", 1),
     {NULL, NULL, 0, 0},
 };
+// clang-format on
 
 #undef OP
 
@@ -41,14 +43,20 @@ bool is_qualifier(char c) { return c == 'K' || c == 'V' || c == 'r'; }
 bool is_ref_qualifier(char c) { return c == 'R' || c == 'O'; }
 
 // The letters that stand alone for a builtin type.
-bool is_builtin(char c) {
-  return is_lower(c) && c != 'k' && c != 'p' && c != 'q' && c != 'r' && c != 'u';
-}
+bool is_builtin(char c) { return is_lower(c) && c != 'k' && c != 'p' && c != 'q' && c != 'r' && c != 'u'; }
 
 // The two-letter builtin types after "D".
 bool is_builtin_d(char c) {
   switch (c) {
-    case 'a': case 'c': case 'd': case 'e': case 'f': case 'h': case 'i': case 'n': case 's':
+    case 'a':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'n':
+    case 's':
       return true;
     default:
       return false;
@@ -145,11 +153,17 @@ void Csignature::special_name() {
   char c = *m_atP;
   if (kind == 'T') {
     switch (c) {
-      case 'V': case 'T': case 'I': case 'S': case 'F': case 'J':
+      case 'V':
+      case 'T':
+      case 'I':
+      case 'S':
+      case 'F':
+      case 'J':
         ++m_atP;
         type();
         return;
-      case 'W': case 'H':
+      case 'W':
+      case 'H':
         // The wrapper and initialisation function of a thread_local object.
         ++m_atP;
         name();
@@ -160,7 +174,8 @@ void Csignature::special_name() {
         compact_number();
         type();
         return;
-      case 'h': case 'v':
+      case 'h':
+      case 'v':
         call_offset();
         encoding();
         return;
@@ -173,7 +188,8 @@ void Csignature::special_name() {
     }
   } else {
     switch (c) {
-      case 'V': case 'R':
+      case 'V':
+      case 'R':
         ++m_atP;
         name();
         return;
@@ -723,18 +739,18 @@ namespace {
 
 // Forms of an expression, chosen by the code that begins it.
 enum expression_formE {
-  form_type,                // a type
-  form_type_expression,     // a type, an expression
-  form_call,                // expressions up to "E"
-  form_conversion,          // a type, then "_" and a list, or one expression
-  form_expression,          // one expression
-  form_two_expressions,     // two expressions
-  form_member,              // an expression, an unresolved name
-  form_parameter,           // a function parameter, read from the code
-  form_pack_size,           // a template parameter or a function parameter
-  form_nothing,             // the code alone
-  form_new,                 // new and new[]
-  form_unresolved,          // an unresolved name, read from the code
+  form_type,             // a type
+  form_type_expression,  // a type, an expression
+  form_call,             // expressions up to "E"
+  form_conversion,       // a type, then "_" and a list, or one expression
+  form_expression,       // one expression
+  form_two_expressions,  // two expressions
+  form_member,           // an expression, an unresolved name
+  form_parameter,        // a function parameter, read from the code
+  form_pack_size,        // a template parameter or a function parameter
+  form_nothing,          // the code alone
+  form_new,              // new and new[]
+  form_unresolved,       // an unresolved name, read from the code
 };
 
 struct expression_codeT {
@@ -742,6 +758,7 @@ struct expression_codeT {
   expression_formE form;
 };
 
+// clang-format off
 const expression_codeT expression_codes[] = {
     {"at", form_type},           {"st", form_type},           {"ti", form_type},
     {"cc", form_type_expression}, {"dc", form_type_expression}, {"rc", form_type_expression},
@@ -753,6 +770,7 @@ const expression_codeT expression_codes[] = {
     {"nw", form_new},            {"na", form_new},            {"dn", form_unresolved},
     {"on", form_unresolved},     {"sr", form_unresolved},
 };
+// clang-format on
 
 const expression_codeT *lookup_expression(const char *atP) {
   for (const expression_codeT &row : expression_codes)

@@ -65,10 +65,10 @@ enum signature_typeE {
 };
 
 // Bounds on hostile input. Real names stay far below each of them.
-const size_t SIGNATURE_max_name = 65536;      // bytes of one name
-const int SIGNATURE_max_depth = 400;          // depth of the tree
-const int SIGNATURE_max_nodes = 1 << 22;      // capacity the pool may reach
-const size_t SIGNATURE_max_view = 1 << 18;    // bytes of one view, the NUL included
+const size_t SIGNATURE_max_name = 65536;    // bytes of one name
+const int SIGNATURE_max_depth = 400;        // depth of the tree
+const int SIGNATURE_max_nodes = 1 << 22;    // capacity the pool may reach
+const size_t SIGNATURE_max_view = 1 << 18;  // bytes of one view, the NUL included
 
 class Csignature_node {
  public:

@@ -22,8 +22,7 @@ void Csource::emit_id() const { printf("S%p", (const void *)this); }
 objectE Csource::type() const { return sourceE; }
 
 void Csource::print() const {
-  printf("Source %s in %s\n", m_nameP,
-         m_parentP && m_parentP->type() == directoryE ? m_parentP->m_nameP : "-");
+  printf("Source %s in %s\n", m_nameP, m_parentP && m_parentP->type() == directoryE ? m_parentP->m_nameP : "-");
 }
 
 void Csource::emit_instance() const { printf("$INSTANCE S%p S\n", (const void *)this); }

@@ -37,8 +37,7 @@ void Cvariable::reset() {
 
 // A static name holding a '.' is a compiler-made local of some function.
 static int dot_rule(const char *nameP, int flags) {
-  if ((flags & FLAG_static) && !(flags & FLAG_function_scope) && strchr(nameP, '.'))
-    flags |= FLAG_function_scope;
+  if ((flags & FLAG_static) && !(flags & FLAG_function_scope) && strchr(nameP, '.')) flags |= FLAG_function_scope;
   return flags;
 }
 

@@ -28,8 +28,8 @@ class Cvariable : public Cclassmember {
   virtual void emit_instance() const;
 
   static void reset();
-  static Cvariable **exists(const char *nameP, int flags, const Centity *sourceP,
-                            const Centity *functionP, const Centity *addressesP);
+  static Cvariable **exists(const char *nameP, int flags, const Centity *sourceP, const Centity *functionP,
+                            const Centity *addressesP);
   static Cvariable *locate(char *nameP, int flags, Centity *sourceP, Centity *functionP);
   // The address variable of a known target, found or made under it whatever
   // scope its name has in the current source: an alias's target may be

@@ -23,9 +23,7 @@ struct headerT {
 
 headerT *header_of(void *userP) { return static_cast<headerT *>(userP) - 1; }
 
-uint32_t user_size(headerT *headerP) {
-  return (uint32_t)(headerP->trailerP - reinterpret_cast<char *>(headerP + 1));
-}
+uint32_t user_size(headerT *headerP) { return (uint32_t)(headerP->trailerP - reinterpret_cast<char *>(headerP + 1)); }
 
 void *frame(void *blockP, uint32_t size, const char *fileP, int lineno) {
   headerT *headerP = static_cast<headerT *>(blockP);

@@ -13,6 +13,9 @@ void Square::scale(int k) { side *= k; }
 int Counter::get() { return n; }
 void Counter::bump() { ++n; }
 int Counter::four(int a, int b, int c) { return n + a + b + c; }
-void Counter::twice() { bump(); bump(); }
+void Counter::twice() {
+  bump();
+  bump();
+}
 
 Guard::~Guard() {}

@@ -21,36 +21,29 @@ static const char g_default_target[] = "x86_64-unknown-linux-gnu";
 char *program_name;
 static void (*g_fatal_handler)(void);
 
-void set_fatal_handler(void (*handlerP)(void))
-{
-  g_fatal_handler = handlerP;
-}
+void set_fatal_handler(void (*handlerP)(void)) { g_fatal_handler = handlerP; }
 
-[[noreturn]] static void fatal_end()
-{
+[[noreturn]] static void fatal_end() {
   if (g_fatal_handler) {
     g_fatal_handler();
   }
   xexit(1);
 }
 
-void report(const char *format, va_list args)
-{
+void report(const char *format, va_list args) {
   fprintf(stderr, "%s: ", program_name);
   vfprintf(stderr, format, args);
   putc('\n', stderr);
 }
 
-void non_fatal(const char *format, ...)
-{
+void non_fatal(const char *format, ...) {
   va_list args;
   va_start(args, format);
   report(format, args);
   va_end(args);
 }
 
-void fatal(const char *format, ...)
-{
+void fatal(const char *format, ...) {
   va_list args;
   va_start(args, format);
   report(format, args);
@@ -58,8 +51,7 @@ void fatal(const char *format, ...)
   fatal_end();
 }
 
-void bfd_nonfatal(const char *string)
-{
+void bfd_nonfatal(const char *string) {
   const char *errmsgP = bfd_errmsg(bfd_get_error());
   if (string) {
     fprintf(stderr, "%s: %s: %s\n", program_name, string, errmsgP);
@@ -68,14 +60,12 @@ void bfd_nonfatal(const char *string)
   }
 }
 
-void bfd_fatal(const char *string)
-{
+void bfd_fatal(const char *string) {
   bfd_nonfatal(string);
   fatal_end();
 }
 
-void list_matching_formats(char **names)
-{
+void list_matching_formats(char **names) {
   fprintf(stderr, _("%s: Matching formats:"), program_name);
   for (; *names; ++names) {
     fprintf(stderr, " %s", *names);
@@ -83,8 +73,7 @@ void list_matching_formats(char **names)
   putc('\n', stderr);
 }
 
-off_t get_file_size(const char *file_name)
-{
+off_t get_file_size(const char *file_name) {
   struct stat status;
   if (stat(file_name, &status) < 0) {
     if (errno == ENOENT) {
@@ -101,8 +90,7 @@ off_t get_file_size(const char *file_name)
   return status.st_size;
 }
 
-void set_default_bfd_target()
-{
+void set_default_bfd_target() {
   if (!bfd_set_default_target(g_default_target)) {
     fatal(_("can't set BFD default target to `%s': %s"), g_default_target, bfd_errmsg(bfd_get_error()));
   }

@@ -5,14 +5,12 @@
 
 #include "qelo/qelo.h"
 
-static void callback(int, char *lineP)
-{
+static void callback(int, char *lineP) {
   fputs(lineP, stdout);
   putc('\n', stdout);
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   objdump_init(argv[0]);
   for (int i = 1; i < argc; ++i) {
     objdumpfile(argv[i], callback);

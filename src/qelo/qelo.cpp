@@ -32,45 +32,39 @@ static bfd *g_fileP;
 static bfd *g_memberP;
 static bfd *g_previousP;
 
-void sfile_open(SFILE *f)
-{
+void sfile_open(SFILE *f) {
   f->buffer = (char *)xmalloc(SFILE_START + 1);
   f->pos = 0;
   f->alloc = SFILE_START;
 }
 
-void sfile_close(SFILE *f)
-{
+void sfile_close(SFILE *f) {
   free(f->buffer);
   f->buffer = NULL;
   f->pos = f->alloc = 0;
 }
 
-void sfile_reserve(SFILE *f, size_t n)
-{
+void sfile_reserve(SFILE *f, size_t n) {
   if (f->alloc - f->pos < n) {
     f->alloc = (f->alloc + n) * 2;
     f->buffer = (char *)xrealloc(f->buffer, f->alloc + 1);
   }
 }
 
-int append(SFILE *f, const char *textP, size_t lth)
-{
+int append(SFILE *f, const char *textP, size_t lth) {
   sfile_reserve(f, lth);
   memcpy(f->buffer + f->pos, textP, lth);
   f->pos += lth;
   return (int)lth;
 }
 
-void append_blanks(SFILE *f, size_t lth)
-{
+void append_blanks(SFILE *f, size_t lth) {
   sfile_reserve(f, lth);
   memset(f->buffer + f->pos, ' ', lth);
   f->pos += lth;
 }
 
-static int vburp(SFILE *f, const char *format, va_list args)
-{
+static int vburp(SFILE *f, const char *format, va_list args) {
   // The disassembler writes mostly plain pieces and "%s": these need no
   // formatting.
   if (format[0] == '%' && format[1] == 's' && format[2] == 0) {
@@ -104,8 +98,7 @@ static int vburp(SFILE *f, const char *format, va_list args)
   }
 }
 
-int burp(SFILE *f, const char *format, ...)
-{
+int burp(SFILE *f, const char *format, ...) {
   va_list args;
   va_start(args, format);
   int n = vburp(f, format, args);
@@ -114,8 +107,7 @@ int burp(SFILE *f, const char *format, ...)
 }
 
 // The disassembler's two print functions; the style of a piece is not shown.
-int print_plain(void *streamP, const char *format, ...)
-{
+int print_plain(void *streamP, const char *format, ...) {
   va_list args;
   va_start(args, format);
   int n = vburp((SFILE *)streamP, format, args);
@@ -123,8 +115,7 @@ int print_plain(void *streamP, const char *format, ...)
   return n;
 }
 
-int print_styled(void *streamP, enum disassembler_style, const char *format, ...)
-{
+int print_styled(void *streamP, enum disassembler_style, const char *format, ...) {
   va_list args;
   va_start(args, format);
   int n = vburp((SFILE *)streamP, format, args);
@@ -132,8 +123,7 @@ int print_styled(void *streamP, enum disassembler_style, const char *format, ...
   return n;
 }
 
-void flush_burp(SFILE *f)
-{
+void flush_burp(SFILE *f) {
   if (f->pos == 0) {
     return;
   }
@@ -149,13 +139,9 @@ void flush_burp(SFILE *f)
   f->pos = 0;
 }
 
-void set_error_status()
-{
-  exit_status = file_status = 1;
-}
+void set_error_status() { exit_status = file_status = 1; }
 
-static void nonfatal(const char *msg)
-{
+static void nonfatal(const char *msg) {
   bfd_nonfatal(msg);
   set_error_status();
 }
@@ -163,8 +149,7 @@ static void nonfatal(const char *msg)
 // A name that holds a line end would split its report line and could pass
 // lines of its own to the consumer; it is reported with '?' in place of each
 // line end. The copy lives until the next name that needs one.
-const char *one_line(const char *nameP)
-{
+const char *one_line(const char *nameP) {
   static char *copyP;
   if (!strchr(nameP, '\n')) {
     return nameP;
@@ -177,8 +162,7 @@ const char *one_line(const char *nameP)
   return copyP;
 }
 
-static void close_bfd(bfd **abfdPP)
-{
+static void close_bfd(bfd **abfdPP) {
   if (*abfdPP) {
     bfd_close(*abfdPP);
     *abfdPP = NULL;
@@ -186,8 +170,7 @@ static void close_bfd(bfd **abfdPP)
 }
 
 // A fatal end with a host handler: the reader is left clean for its next path.
-static void reader_fatal()
-{
+static void reader_fatal() {
   if (!g_host_fatal) {
     return;  // the process ends right away
   }
@@ -201,8 +184,7 @@ static void reader_fatal()
   g_host_fatal();
 }
 
-static void dump_bfd(bfd *abfd)
-{
+static void dump_bfd(bfd *abfd) {
   burp(&output, "\n");
   flush_burp(&output);
   burp(&output, "File %s\n", one_line(bfd_get_filename(abfd)));
@@ -215,8 +197,7 @@ static void dump_bfd(bfd *abfd)
   release_symbols();
 }
 
-static void report_matching(char ***matchingPPP, bool list)
-{
+static void report_matching(char ***matchingPPP, bool list) {
   if (list && *matchingPPP) {
     list_matching_formats(*matchingPPP);
   }
@@ -225,8 +206,7 @@ static void report_matching(char ***matchingPPP, bool list)
 }
 
 // The format detection of one object, archive member or core file.
-static void display_bfd(bfd *abfd)
-{
+static void display_bfd(bfd *abfd) {
   char **matchingPP = NULL;
   if (bfd_check_format_matches(abfd, bfd_object, &matchingPP)) {
     report_matching(&matchingPP, false);
@@ -249,8 +229,7 @@ static void display_bfd(bfd *abfd)
   report_matching(&matchingPP, bfd_get_error() == bfd_error_file_ambiguously_recognized);
 }
 
-static void dump_archive(bfd *archiveP)
-{
+static void dump_archive(bfd *archiveP) {
   burp(&output, "Archive %s\n", one_line(bfd_get_filename(archiveP)));
   flush_burp(&output);
   for (;;) {
@@ -270,8 +249,7 @@ static void dump_archive(bfd *archiveP)
   close_bfd(&g_previousP);
 }
 
-extern "C" void objdump_init(char *programP, fatalT fatalP)
-{
+extern "C" void objdump_init(char *programP, fatalT fatalP) {
   bindtextdomain("binutils", "/usr/local/share/locale");
   textdomain("binutils");
   program_name = programP;
@@ -284,8 +262,7 @@ extern "C" void objdump_init(char *programP, fatalT fatalP)
   set_default_bfd_target();
 }
 
-extern "C" int objdumpfile(const char *filenameP, callbackT callback)
-{
+extern "C" int objdumpfile(const char *filenameP, callbackT callback) {
   g_callback = callback;
   file_status = 0;
   if (get_file_size(filenameP) < 1) {
@@ -313,7 +290,4 @@ extern "C" int objdumpfile(const char *filenameP, callbackT callback)
   return file_status;
 }
 
-extern "C" int objdump_finalize(void)
-{
-  return exit_status;
-}
+extern "C" int objdump_finalize(void) { return exit_status; }

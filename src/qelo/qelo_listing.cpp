@@ -24,8 +24,7 @@ static bfd_byte *g_contentsP;
 static char *prev_source;
 static unsigned prev_line;
 
-void release_listing()
-{
+void release_listing() {
   release_sorted_syms();
   free(prev_source);
   prev_source = NULL;
@@ -35,8 +34,7 @@ void release_listing()
   g_contentsP = NULL;
 }
 
-static void show_line(bfd *abfd, asection *section, bfd_vma offset)
-{
+static void show_line(bfd *abfd, asection *section, bfd_vma offset) {
   const char *fileP = NULL;
   const char *functionP = NULL;
   unsigned line = 0;
@@ -57,8 +55,7 @@ static void show_line(bfd *abfd, asection *section, bfd_vma offset)
   }
 }
 
-static void print_address_text(bfd *abfd, bfd_vma vma)
-{
+static void print_address_text(bfd *abfd, bfd_vma vma) {
   char text[40];
   bfd_sprintf_vma(abfd, text, vma);
   append(&output, text, strlen(text));
@@ -67,8 +64,7 @@ static void print_address_text(bfd *abfd, bfd_vma vma)
 
 // The bytes [from, to) of the line starting at bytesP, chunk by chunk, each
 // chunk followed by a blank.
-static void print_bytes(struct disassemble_info *info, const bfd_byte *bytesP, int from, int to, int bpc)
-{
+static void print_bytes(struct disassemble_info *info, const bfd_byte *bytesP, int from, int to, int bpc) {
   static const char hex[] = "0123456789abcdef";
   bool reverse = bpc > 1 && info->display_endian == BFD_ENDIAN_LITTLE;
   sfile_reserve(&output, (size_t)(to - from) * 3 + 1);
@@ -86,8 +82,7 @@ static void print_bytes(struct disassemble_info *info, const bfd_byte *bytesP, i
   output.pos = outP - output.buffer;
 }
 
-static void print_data_text(const bfd_byte *bytesP, int count)
-{
+static void print_data_text(const bfd_byte *bytesP, int count) {
   sfile_reserve(&output, count);
   for (int i = 0; i < count; ++i) {
     output.buffer[output.pos++] = bytesP[i] >= 0x20 && bytesP[i] <= 0x7e ? bytesP[i] : '.';
@@ -99,8 +94,7 @@ static void print_data_text(const bfd_byte *bytesP, int count)
 // instruction's length tells: so an instruction with such a relocation is
 // disassembled a second time with it attached.
 static int disassemble_insn(struct disassemble_info *info, SFILE *insnP, bfd_vma offset, arelent **relPP,
-                            arelent **relendPP)
-{
+                            arelent **relendPP) {
   objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
   bfd_vma vma = aux->sec->vma + offset;
   // Relocations of bytes that a failed instruction left unlisted lie before
@@ -116,8 +110,7 @@ static int disassemble_insn(struct disassemble_info *info, SFILE *insnP, bfd_vma
     info->flags = relocP ? INSN_HAS_RELOC : 0;
     aux->reloc = relocP;
     int octets = aux->disassemble_fn(vma, info);
-    if (relocP || octets <= 0 || relPP >= relendPP
-        || (*relPP)->address >= offset + octets / info->octets_per_byte) {
+    if (relocP || octets <= 0 || relPP >= relendPP || (*relPP)->address >= offset + octets / info->octets_per_byte) {
       info->stream = &output;
       return octets;
     }
@@ -141,8 +134,7 @@ struct blockT {
 // or one or two at the block's end, unless a delay slot is pending. Returns
 // the bytes passed over (short of the end, a multiple of 4), or 0 when the
 // bytes are listed.
-static bfd_vma skip_zeros(const blockT *blockP, bfd_vma offset)
-{
+static bfd_vma skip_zeros(const blockT *blockP, bfd_vma offset) {
   struct disassemble_info *info = blockP->info;
   unsigned opb = info->octets_per_byte;
   bfd_vma end = blockP->stop * opb;
@@ -164,8 +156,7 @@ static bfd_vma skip_zeros(const blockT *blockP, bfd_vma offset)
 
 // The rest of the block cannot be listed; a failure without text leaves no
 // address standing alone.
-static void print_failure_line(const SFILE *insnP, size_t line_start)
-{
+static void print_failure_line(const SFILE *insnP, size_t line_start) {
   if (insnP->pos) {
     burp(&output, "%.*s\n", (int)insnP->pos, insnP->buffer);
     flush_burp(&output);
@@ -176,8 +167,7 @@ static void print_failure_line(const SFILE *insnP, size_t line_start)
 
 // The bytes column: the line's bytes up to its width, then blank fields for
 // the bytes absent. Returns the bytes shown.
-static int print_bytes_column(const blockT *blockP, const bfd_byte *bytesP, int octets, int bpc)
-{
+static int print_bytes_column(const blockT *blockP, const bfd_byte *bytesP, int octets, int bpc) {
   int shown = octets < blockP->octets_per_line ? octets : blockP->octets_per_line;
   print_bytes(blockP->info, bytesP, 0, shown, bpc);
   for (int field = shown; field < blockP->octets_per_line; field += bpc) {
@@ -189,8 +179,7 @@ static int print_bytes_column(const blockT *blockP, const bfd_byte *bytesP, int 
 // The bytes of an instruction longer than its line, from byte `shown` on,
 // one line's width to each continuation line.
 static void print_continuation_lines(const blockT *blockP, bfd_vma offset, const bfd_byte *bytesP, int shown,
-                                     int octets, int bpc)
-{
+                                     int octets, int bpc) {
   unsigned opb = blockP->info->octets_per_byte;
   asection *section = blockP->aux->sec;
   for (int pb = shown; pb < octets;) {
@@ -205,8 +194,7 @@ static void print_continuation_lines(const blockT *blockP, bfd_vma offset, const
 
 // One instruction line, or data line, at offset with its continuation lines.
 // Returns the bytes it covers, 0 or less when the disassembler failed.
-static int print_listing_line(blockT *blockP, bfd_vma offset, arelent **relPP, arelent **relendPP)
-{
+static int print_listing_line(blockT *blockP, bfd_vma offset, arelent **relPP, arelent **relendPP) {
   struct disassemble_info *info = blockP->info;
   objdump_disasm_info *aux = blockP->aux;
   unsigned opb = info->octets_per_byte;
@@ -246,9 +234,8 @@ static int print_listing_line(blockT *blockP, bfd_vma offset, arelent **relPP, a
 // One listing block: a skip line for each run of zero bytes that it passes
 // over, an instruction or data line for the rest; the section's relocation
 // cursor follows the lines.
-static void disassemble_bytes(struct disassemble_info *info, bool insns, bfd_byte *dataP, bfd_vma start,
-                              bfd_vma stop, arelent ***relPPP, arelent **relendPP)
-{
+static void disassemble_bytes(struct disassemble_info *info, bool insns, bfd_byte *dataP, bfd_vma start, bfd_vma stop,
+                              arelent ***relPPP, arelent **relendPP) {
   blockT block = {info, (objdump_disasm_info *)info->application_data, dataP, stop, insns, insns ? 4 : 16, {}};
   unsigned opb = info->octets_per_byte;
   int octets = 0;
@@ -271,8 +258,7 @@ static void disassemble_bytes(struct disassemble_info *info, bool insns, bfd_byt
   sfile_close(&block.insn);
 }
 
-static long read_relocs(bfd *abfd, asection *section)
-{
+static long read_relocs(bfd *abfd, asection *section) {
   if (!(bfd_section_flags(section) & SEC_RELOC)) {
     return 0;
   }
@@ -294,8 +280,7 @@ static long read_relocs(bfd *abfd, asection *section)
 
 // Contents that libbfd cannot give, or a size that the file cannot hold, are
 // an error of this section only.
-static bool read_contents(bfd *abfd, asection *section, bfd_size_type size)
-{
+static bool read_contents(bfd *abfd, asection *section, bfd_size_type size) {
   ufile_ptr file_size = bfd_get_file_size(abfd);
   if (file_size > 0 && size > file_size && !bfd_is_section_compressed(abfd, section)) {
     bfd_set_error(bfd_error_file_truncated);
@@ -312,13 +297,11 @@ static bool read_contents(bfd *abfd, asection *section, bfd_size_type size)
   return false;
 }
 
-static bool lists_data(asymbol *sym)
-{
+static bool lists_data(asymbol *sym) {
   return (sym->flags & BSF_OBJECT || is_compiled_marker(sym)) && !(sym->flags & BSF_FUNCTION);
 }
 
-static bfd_vma block_end(asymbol *nextsym, asection *section, bfd_vma stop)
-{
+static bfd_vma block_end(asymbol *nextsym, asection *section, bfd_vma stop) {
   if (!nextsym || bfd_asymbol_value(nextsym) < section->vma) {
     return stop;
   }
@@ -326,8 +309,7 @@ static bfd_vma block_end(asymbol *nextsym, asection *section, bfd_vma stop)
   return end < stop ? end : stop;
 }
 
-static void disassemble_section(bfd *abfd, asection *section, void *infoP)
-{
+static void disassemble_section(bfd *abfd, asection *section, void *infoP) {
   struct disassemble_info *info = (struct disassemble_info *)infoP;
   objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
   flagword flags = bfd_section_flags(section);
@@ -387,8 +369,7 @@ static void disassemble_section(bfd *abfd, asection *section, void *infoP)
   info->buffer_length = 0;
 }
 
-static void set_endian(bfd *abfd, struct disassemble_info *info)
-{
+static void set_endian(bfd *abfd, struct disassemble_info *info) {
   if (bfd_big_endian(abfd)) {
     info->endian = info->display_endian = BFD_ENDIAN_BIG;
   } else if (bfd_little_endian(abfd)) {
@@ -398,8 +379,7 @@ static void set_endian(bfd *abfd, struct disassemble_info *info)
   }
 }
 
-void disassemble_data(bfd *abfd)
-{
+void disassemble_data(bfd *abfd) {
   prev_line = (unsigned)-1;
   free(prev_source);
   prev_source = NULL;

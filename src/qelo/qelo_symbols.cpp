@@ -22,8 +22,7 @@ static long synthcount;
 static asymbol **sorted_syms;
 static long sorted_symcount;
 
-static void slurp_symtab(bfd *abfd)
-{
+static void slurp_symtab(bfd *abfd) {
   symcount = 0;
   if (!(bfd_get_file_flags(abfd) & HAS_SYMS)) {
     return;
@@ -40,8 +39,7 @@ static void slurp_symtab(bfd *abfd)
   }
 }
 
-static void slurp_dynamic_symtab(bfd *abfd, long storage)
-{
+static void slurp_dynamic_symtab(bfd *abfd, long storage) {
   dynsyms = (asymbol **)xmalloc(storage);
   dynsymcount = bfd_canonicalize_dynamic_symtab(abfd, dynsyms);
   if (dynsymcount < 0) {
@@ -51,8 +49,7 @@ static void slurp_dynamic_symtab(bfd *abfd, long storage)
 
 // The static, dynamic and synthetic tables of one object, which live until
 // release_symbols after its listing.
-void read_symbol_tables(bfd *abfd)
-{
+void read_symbol_tables(bfd *abfd) {
   slurp_symtab(abfd);
   long dynamic = bfd_get_dynamic_symtab_upper_bound(abfd);
   if (dynamic > 0) {
@@ -64,8 +61,7 @@ void read_symbol_tables(bfd *abfd)
   }
 }
 
-void release_symbols()
-{
+void release_symbols() {
   free(syms);
   free(dynsyms);
   free(synthsyms);
@@ -74,19 +70,14 @@ void release_symbols()
   symcount = dynsymcount = synthcount = 0;
 }
 
-static const char *name_of(const asymbol *symP)
-{
-  return symP->name ? symP->name : "";
-}
+static const char *name_of(const asymbol *symP) { return symP->name ? symP->name : ""; }
 
-bool is_compiled_marker(const asymbol *symP)
-{
+bool is_compiled_marker(const asymbol *symP) {
   const char *nameP = name_of(symP);
   return strstr(nameP, "gnu_compiled") || strstr(nameP, "gcc2_compiled");
 }
 
-static bool is_file_symbol(const asymbol *symP)
-{
+static bool is_file_symbol(const asymbol *symP) {
   if (symP->flags & BSF_FILE) {
     return true;
   }
@@ -108,12 +99,11 @@ static const struct {
   bool (*testP)(const asymbol *);
   bool later;
 } g_symbol_order[] = {
-  {is_compiled_marker, true}, {is_file_symbol, true}, {is_debugging, true}, {is_function, false},
-  {is_local, true},           {is_global, false},     {is_dot_name, true},
+    {is_compiled_marker, true}, {is_file_symbol, true}, {is_debugging, true}, {is_function, false},
+    {is_local, true},           {is_global, false},     {is_dot_name, true},
 };
 
-static int compare_symbols(const void *aP, const void *bP)
-{
+static int compare_symbols(const void *aP, const void *bP) {
   const asymbol *a = *(const asymbol *const *)aP;
   const asymbol *b = *(const asymbol *const *)bP;
   bfd_vma va = bfd_asymbol_value(a);
@@ -133,8 +123,7 @@ static int compare_symbols(const void *aP, const void *bP)
   return strcmp(name_of(a), name_of(b));
 }
 
-int compare_relocs(const void *aP, const void *bP)
-{
+int compare_relocs(const void *aP, const void *bP) {
   const arelent *a = *(const arelent *const *)aP;
   const arelent *b = *(const arelent *const *)bP;
   if (a->address != b->address) {
@@ -146,8 +135,7 @@ int compare_relocs(const void *aP, const void *bP)
   return 0;
 }
 
-static long remove_useless_symbols(asymbol **tablePP, long count)
-{
+static long remove_useless_symbols(asymbol **tablePP, long count) {
   long kept = 0;
   for (long i = 0; i < count; ++i) {
     asymbol *symP = tablePP[i];
@@ -162,8 +150,7 @@ static long remove_useless_symbols(asymbol **tablePP, long count)
   return kept;
 }
 
-void build_sorted_syms()
-{
+void build_sorted_syms() {
   asymbol **sourcePP = syms;
   long count = symcount;
   if (symcount == 0) {
@@ -181,29 +168,24 @@ void build_sorted_syms()
   qsort(sorted_syms, sorted_symcount, sizeof(asymbol *), compare_symbols);
 }
 
-void release_sorted_syms()
-{
+void release_sorted_syms() {
   free(sorted_syms);
   sorted_syms = NULL;
   sorted_symcount = 0;
 }
 
-static bfd_vma value_at(long i)
-{
-  return bfd_asymbol_value(sorted_syms[i]);
-}
+static bfd_vma value_at(long i) { return bfd_asymbol_value(sorted_syms[i]); }
 
 // In a relocatable object (or at a section's start) an address inside the
 // section is named only by a symbol of that section.
-static long keep_to_section(long i, asection *sec)
-{
+static long keep_to_section(long i, asection *sec) {
   long j = i;
   while (j + 1 < sorted_symcount && value_at(j + 1) == value_at(i)) {
     ++j;
   }
   for (long k = j; k >= 0; --k) {
-    if (sorted_syms[k]->section == sec
-        && (k == 0 || sorted_syms[k - 1]->section != sec || value_at(k - 1) != value_at(k))) {
+    if (sorted_syms[k]->section == sec &&
+        (k == 0 || sorted_syms[k - 1]->section != sec || value_at(k - 1) != value_at(k))) {
       return k;
     }
   }
@@ -215,8 +197,7 @@ static long keep_to_section(long i, asection *sec)
   return i;
 }
 
-asymbol *find_symbol_for_address(bfd_vma vma, struct disassemble_info *info, long *placeP)
-{
+asymbol *find_symbol_for_address(bfd_vma vma, struct disassemble_info *info, long *placeP) {
   if (sorted_symcount < 1) {
     return NULL;
   }
@@ -242,11 +223,11 @@ asymbol *find_symbol_for_address(bfd_vma vma, struct disassemble_info *info, lon
     --i;
   }
   bool relocatable = bfd_get_file_flags(aux->abfd) & HAS_RELOC;
-  if (sorted_syms[i]->section != sec
-      && (aux->require_sec || (relocatable && vma >= sec->vma && vma < sec->vma + sec->size / opb))) {
+  if (sorted_syms[i]->section != sec &&
+      (aux->require_sec || (relocatable && vma >= sec->vma && vma < sec->vma + sec->size / opb))) {
     i = keep_to_section(i, sec);
-    if (sorted_syms[i]->section != sec
-        && (aux->require_sec || (relocatable && vma >= sec->vma && vma < sec->vma + sec->size))) {
+    if (sorted_syms[i]->section != sec &&
+        (aux->require_sec || (relocatable && vma >= sec->vma && vma < sec->vma + sec->size))) {
       return NULL;
     }
   }
@@ -263,12 +244,11 @@ asymbol *find_symbol_for_address(bfd_vma vma, struct disassemble_info *info, lon
 
 // The symbol after sym that ends its block: the next one of this section
 // above sym's address.
-asymbol *next_symbol(asymbol *sym, asection *section, struct disassemble_info *info, long *placeP)
-{
+asymbol *next_symbol(asymbol *sym, asection *section, struct disassemble_info *info, long *placeP) {
   for (; *placeP < sorted_symcount; ++*placeP) {
     asymbol *candidateP = sorted_syms[*placeP];
-    if (candidateP->section == section && bfd_asymbol_value(candidateP) > bfd_asymbol_value(sym)
-        && info->symbol_is_valid(candidateP, info)) {
+    if (candidateP->section == section && bfd_asymbol_value(candidateP) > bfd_asymbol_value(sym) &&
+        info->symbol_is_valid(candidateP, info)) {
       return candidateP;
     }
   }
@@ -277,8 +257,7 @@ asymbol *next_symbol(asymbol *sym, asection *section, struct disassemble_info *i
 
 // What the disassembler is told of the block at addr: the symbols from place
 // on that lie at or below addr, when the block's own symbol sym does.
-void set_block_symbols(asymbol *sym, long place, bfd_vma addr, struct disassemble_info *info)
-{
+void set_block_symbols(asymbol *sym, long place, bfd_vma addr, struct disassemble_info *info) {
   info->symbols = NULL;
   info->num_symbols = 0;
   if (sym && bfd_asymbol_value(sym) <= addr) {
@@ -291,8 +270,7 @@ void set_block_symbols(asymbol *sym, long place, bfd_vma addr, struct disassembl
   }
 }
 
-static void objdump_print_value(bfd_vma vma, struct disassemble_info *info, bool skip_zeroes)
-{
+static void objdump_print_value(bfd_vma vma, struct disassemble_info *info, bool skip_zeroes) {
   objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
   char text[40];
   bfd_sprintf_vma(aux->abfd, text, vma);
@@ -305,13 +283,11 @@ static void objdump_print_value(bfd_vma vma, struct disassemble_info *info, bool
   info->fprintf_func(info->stream, "%s", digitsP);
 }
 
-static void objdump_print_symname(struct disassemble_info *info, asymbol *sym)
-{
+static void objdump_print_symname(struct disassemble_info *info, asymbol *sym) {
   info->fprintf_func(info->stream, "%s", one_line(name_of(sym)));
 }
 
-static void print_distance(bfd_vma base, bfd_vma vma, struct disassemble_info *info)
-{
+static void print_distance(bfd_vma base, bfd_vma vma, struct disassemble_info *info) {
   if (base > vma) {
     info->fprintf_func(info->stream, "-0x");
     objdump_print_value(base - vma, info, true);
@@ -321,9 +297,8 @@ static void print_distance(bfd_vma base, bfd_vma vma, struct disassemble_info *i
   }
 }
 
-void objdump_print_addr_with_sym(asection *sec, asymbol *sym, bfd_vma vma,
-                                 struct disassemble_info *info, bool skip_zeroes)
-{
+void objdump_print_addr_with_sym(asection *sec, asymbol *sym, bfd_vma vma, struct disassemble_info *info,
+                                 bool skip_zeroes) {
   objdump_print_value(vma, info, skip_zeroes);
   if (sym) {
     info->fprintf_func(info->stream, " <");
@@ -337,8 +312,7 @@ void objdump_print_addr_with_sym(asection *sec, asymbol *sym, bfd_vma vma,
   }
 }
 
-static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool skip_zeroes)
-{
+static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool skip_zeroes) {
   if (sorted_symcount < 1) {
     info->fprintf_func(info->stream, "0x");
     objdump_print_value(vma, info, skip_zeroes);
@@ -359,13 +333,9 @@ static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool 
   objdump_print_addr_with_sym(aux->sec, sym, vma, info, skip_zeroes);
 }
 
-void objdump_print_address(bfd_vma vma, struct disassemble_info *info)
-{
-  objdump_print_addr(vma, info, true);
-}
+void objdump_print_address(bfd_vma vma, struct disassemble_info *info) { objdump_print_addr(vma, info, true); }
 
-asymbol *objdump_symbol_at_address(bfd_vma vma, struct disassemble_info *info)
-{
+asymbol *objdump_symbol_at_address(bfd_vma vma, struct disassemble_info *info) {
   asymbol *sym = find_symbol_for_address(vma, info, NULL);
   return sym && bfd_asymbol_value(sym) == vma ? sym : NULL;
 }

@@ -31,6 +31,7 @@ static SFILE input;
 // Words that stand before a parenthesis without naming a function: the
 // statements, operators and specifiers of C, C++ and GNU C, and the type
 // names of casts.
+// clang-format off
 static const char *const reserved[] = {
     "if", "for", "while", "do", "switch", "case", "return", "sizeof", "throw", "__attribute__",
     "__mode__", "else", "catch", "decltype", "typeof", "__typeof", "__typeof__", "typeid",
@@ -42,6 +43,7 @@ static const char *const reserved[] = {
     "__builtin_offsetof", "__builtin_va_arg", "__builtin_types_compatible_p",
     "__builtin_choose_expr", "__builtin_complex", "__builtin_shuffle", "__builtin_convertvector",
     "__builtin_has_attribute", "__builtin_bit_cast", NULL};
+// clang-format on
 
 // A file name as a line marker quotes it, escapes still in place.
 typedef struct {
@@ -97,8 +99,7 @@ typedef struct {
 
 /* ---- Report lines ------------------------------------------------------ */
 
-static void line_append(scanT *s, const char *textP, size_t lth)
-{
+static void line_append(scanT *s, const char *textP, size_t lth) {
   SFILE *f = &s->line;
   if (f->alloc - f->pos < lth) {
     f->alloc = (f->pos + lth) * 2;
@@ -109,8 +110,7 @@ static void line_append(scanT *s, const char *textP, size_t lth)
 }
 
 // A line end or NUL inside a name would break the line apart for its reader.
-static void line_append_name(scanT *s, const char *textP, size_t lth)
-{
+static void line_append_name(scanT *s, const char *textP, size_t lth) {
   size_t startpos = s->line.pos;
   line_append(s, textP, lth);
   for (char *P = s->line.buffer + startpos; P < s->line.buffer + s->line.pos; ++P) {
@@ -120,15 +120,11 @@ static void line_append_name(scanT *s, const char *textP, size_t lth)
   }
 }
 
-static int is_octal(char c)
-{
-  return c >= '0' && c <= '7';
-}
+static int is_octal(char c) { return c >= '0' && c <= '7'; }
 
 // The preprocessor writes a backslash before '\\' and '"' and "\n" for a line
 // end; octal escapes are read as well.
-static void line_append_unquoted(scanT *s, nameT name)
-{
+static void line_append_unquoted(scanT *s, nameT name) {
   const char *P = name.startP;
   const char *endP = P + name.lth;
   while (P < endP) {
@@ -151,15 +147,13 @@ static void line_append_unquoted(scanT *s, nameT name)
   }
 }
 
-static void send_line(scanT *s)
-{
+static void send_line(scanT *s) {
   s->line.buffer[s->line.pos] = 0;
   s->callback((int)s->line.pos, s->line.buffer);
   s->line.pos = 0;
 }
 
-static void send_text(scanT *s, const char *prefixP, const char *textP, size_t lth)
-{
+static void send_text(scanT *s, const char *prefixP, const char *textP, size_t lth) {
   line_append(s, prefixP, strlen(prefixP));
   line_append_name(s, textP, lth);
   send_line(s);
@@ -167,18 +161,11 @@ static void send_text(scanT *s, const char *prefixP, const char *textP, size_t l
 
 /* ---- Scanning ---------------------------------------------------------- */
 
-static int is_alnum(char c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+static int is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-static int is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+static int is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-static bool is_reserved(const char *wordP, size_t lth)
-{
+static bool is_reserved(const char *wordP, size_t lth) {
   for (const char *const *PP = reserved; *PP; ++PP) {
     if (strncmp(*PP, wordP, lth) == 0 && (*PP)[lth] == 0) {
       return true;
@@ -187,25 +174,17 @@ static bool is_reserved(const char *wordP, size_t lth)
   return false;
 }
 
-static bool same_name(nameT a, nameT b)
-{
-  return a.lth == b.lth && memcmp(a.startP, b.startP, a.lth) == 0;
-}
+static bool same_name(nameT a, nameT b) { return a.lth == b.lth && memcmp(a.startP, b.startP, a.lth) == 0; }
 
-static void advance(scanT *s)
-{
-  ++s->P;
-}
+static void advance(scanT *s) { ++s->P; }
 
-static void count_line(scanT *s)
-{
+static void count_line(scanT *s) {
   if (s->lineno < INT_MAX) {
     ++s->lineno;
   }
 }
 
-static void retreat(scanT *s)
-{
+static void retreat(scanT *s) {
   s->P = s->end_wordP;
   s->source = s->word_source;
   s->lineno = s->word_lineno;
@@ -214,8 +193,7 @@ static void retreat(scanT *s)
   s->primed = false;
 }
 
-static void default_rule(scanT *s)
-{
+static void default_rule(scanT *s) {
   if (s->end_wordP && !s->primed) {
     retreat(s);
   } else {
@@ -226,8 +204,7 @@ static void default_rule(scanT *s)
 // The characters that an identifier character at P stands for: 2 for the
 // "::" of a qualified name, 1 for a letter, digit, '_' or a digit separator
 // inside a number, else 0.
-static size_t identifier_length(const scanT *s)
-{
+static size_t identifier_length(const scanT *s) {
   const char *P = s->P;
   if (is_alnum(*P) || *P == '_') {
     return 1;
@@ -241,8 +218,7 @@ static size_t identifier_length(const scanT *s)
   return 0;
 }
 
-static void start_word(scanT *s)
-{
+static void start_word(scanT *s) {
   s->wordP = s->P;
   s->word_source = s->source;
   s->word_lineno = s->lineno;
@@ -252,8 +228,7 @@ static void start_word(scanT *s)
 
 // While a word waits for its decision, identifiers and numbers are passed
 // over, but still read as such, so that a digit separator opens no literal.
-static void read_identifier(scanT *s, size_t lth)
-{
+static void read_identifier(scanT *s, size_t lth) {
   if (s->end_wordP && !s->primed) {
     retreat(s);
     return;
@@ -269,16 +244,14 @@ static void read_identifier(scanT *s, size_t lth)
 
 // Reserved words are let through here: a word only matters once a '('
 // primes it, and that is where they are turned away.
-static void finish_word(scanT *s)
-{
+static void finish_word(scanT *s) {
   if (s->reading == READING_word && !s->primed) {
     s->end_wordP = s->P;
   }
   s->reading = READING_none;
 }
 
-static void report_position(scanT *s)
-{
+static void report_position(scanT *s) {
   if (!same_name(s->word_source, s->last_source)) {
     line_append(s, "Source ", 7);
     line_append_unquoted(s, s->word_source);
@@ -297,8 +270,7 @@ static void report_position(scanT *s)
 
 // The decision on the pending word, at '{' and, inside a function, at ';'
 // and '}'.
-static void common(scanT *s)
-{
+static void common(scanT *s) {
   if (!s->end_wordP) {
     advance(s);
     return;
@@ -318,8 +290,7 @@ static void common(scanT *s)
   retreat(s);
 }
 
-static void record_mark(scanT *s)
-{
+static void record_mark(scanT *s) {
   stretchT *t = &s->stretch;
   if (!t->recording) {
     return;
@@ -333,8 +304,7 @@ static void record_mark(scanT *s)
   ++t->count;
 }
 
-static void note_decision(scanT *s)
-{
+static void note_decision(scanT *s) {
   stretchT *t = &s->stretch;
   if (s->primed && t->recording) {
     t->recording = false;
@@ -343,8 +313,7 @@ static void note_decision(scanT *s)
   }
 }
 
-static const markT *find_mark(stretchT *t, const char *P)
-{
+static const markT *find_mark(stretchT *t, const char *P) {
   if (!t->decisionP) {
     return NULL;
   }
@@ -356,8 +325,7 @@ static const markT *find_mark(stretchT *t, const char *P)
 
 // The pending word is followed by the '(' at P; the depth is the one before
 // it.
-static void prime(scanT *s)
-{
+static void prime(scanT *s) {
   stretchT *t = &s->stretch;
   s->primed = true;
   const markT *markP = find_mark(t, s->P);
@@ -374,8 +342,7 @@ static void prime(scanT *s)
   advance(s);
 }
 
-static void open_parenthesis(scanT *s)
-{
+static void open_parenthesis(scanT *s) {
   if (s->primed) {
     record_mark(s);
     ++s->brackets;
@@ -388,8 +355,7 @@ static void open_parenthesis(scanT *s)
   }
 }
 
-static void semicolon(scanT *s)
-{
+static void semicolon(scanT *s) {
   if (s->function_nesting) {
     common(s);
   } else if (s->end_wordP) {
@@ -401,8 +367,7 @@ static void semicolon(scanT *s)
 
 // Broken code is what this scanner reads, so the depth stays at 0 and a
 // function ends with the '}' that closes its own body.
-static void close_brace(scanT *s)
-{
+static void close_brace(scanT *s) {
   if (s->nesting > 0) {
     --s->nesting;
   }
@@ -413,8 +378,7 @@ static void close_brace(scanT *s)
 }
 
 // A number that does not fit an int is none.
-static bool read_line_number(const char **PP, int *numberP)
-{
+static bool read_line_number(const char **PP, int *numberP) {
   const char *P = *PP;
   if (*P < '0' || *P > '9') {
     return false;
@@ -434,8 +398,7 @@ static bool read_line_number(const char **PP, int *numberP)
 
 // The name runs to the closing quote that the preprocessor's escapes leave
 // unescaped, or to the end of the text.
-static const char *read_file_name(scanT *s, const char *P)
-{
+static const char *read_file_name(scanT *s, const char *P) {
   const char *startP = P;
   while (P < s->endP && *P != '"') {
     P += (*P == '\\' && P + 1 < s->endP) ? 2 : 1;
@@ -448,8 +411,7 @@ static const char *read_file_name(scanT *s, const char *P)
 // A line marker (# number "file") sets the line of the next line and the
 // file; the rest of this line, and of any other line from a '#', is passed
 // over without being counted.
-static void line_marker(scanT *s)
-{
+static void line_marker(scanT *s) {
   const char *P = s->P + 1;
   int number;
   if (*P == ' ' && (++P, read_line_number(&P, &number))) {
@@ -467,8 +429,7 @@ static void line_marker(scanT *s)
 
 // A literal ends at its closing quote; an unterminated one ends before the
 // line end, as the compiler reads it, so that lines stay counted.
-static void literal(scanT *s)
-{
+static void literal(scanT *s) {
   char quote = *s->P;
   const char *P = s->P + 1;
   for (; P < s->endP && *P != quote && *P != '\n' && *P != '\r'; ++P) {
@@ -487,8 +448,7 @@ static void literal(scanT *s)
   }
 }
 
-static void step(scanT *s)
-{
+static void step(scanT *s) {
   size_t lth = identifier_length(s);
   if (lth) {
     read_identifier(s, lth);
@@ -548,8 +508,7 @@ static void step(scanT *s)
 }
 
 // Before the first line marker the file is the empty name and the line 0.
-static void parse(const char *filenameP, callbackT callback)
-{
+static void parse(const char *filenameP, callbackT callback) {
   scanT s;
   memset(&s, 0, sizeof s);
   s.P = input.buffer;
@@ -569,22 +528,19 @@ static void parse(const char *filenameP, callbackT callback)
   free(s.stretch.marksP);
 }
 
-static void input_start()
-{
+static void input_start() {
   input.buffer = (char *)xmalloc(INPUT_START + 1);
   input.pos = 0;
   input.alloc = INPUT_START;
 }
 
-static void input_release()
-{
+static void input_release() {
   free(input.buffer);
   input.buffer = NULL;
   input.pos = input.alloc = 0;
 }
 
-void vur_parse(const char *filenameP, const char *textP, size_t lth, callbackT callback)
-{
+void vur_parse(const char *filenameP, const char *textP, size_t lth, callbackT callback) {
   input.buffer = (char *)xmalloc(lth + 1);
   memcpy(input.buffer, textP, lth);
   input.buffer[lth] = 0;
@@ -595,16 +551,14 @@ void vur_parse(const char *filenameP, const char *textP, size_t lth, callbackT c
 
 /* ---- Running the preprocessor ------------------------------------------ */
 
-static bool is_kept_option(const char *wordP)
-{
+static bool is_kept_option(const char *wordP) {
   return wordP[0] == '-' && (wordP[1] == 'I' || wordP[1] == 'D' || wordP[1] == 'U');
 }
 
 // The preprocessor's words: slot 0 for its path, the -I, -D and -U options
 // with the value word of one that stands apart, and one operand, the source,
 // last, so that nothing names an output file. Null when there is no source.
-static char **cpp_words(char *argv[], char **sourcePP)
-{
+static char **cpp_words(char *argv[], char **sourcePP) {
   size_t count = 1;  // slot 0 is not read: it may be empty
   while (argv[count]) {
     ++count;
@@ -638,8 +592,7 @@ static char **cpp_words(char *argv[], char **sourcePP)
 }
 
 // Never returns. Buffers inherited from the parent are not written out.
-static void run_child(char **wordsPP, int fds[2])
-{
+static void run_child(char **wordsPP, int fds[2]) {
   close(fds[0]);
   if (fds[1] != STDOUT_FILENO) {
     if (dup2(fds[1], STDOUT_FILENO) < 0) {
@@ -654,8 +607,7 @@ static void run_child(char **wordsPP, int fds[2])
 }
 
 // All of the pipe's text into `input`; false on a read error.
-static bool read_input(int fd)
-{
+static bool read_input(int fd) {
   input_start();
   for (;;) {
     if (input.pos == input.alloc) {
@@ -676,8 +628,7 @@ static bool read_input(int fd)
 }
 
 // Waits for this one child, never for another child of the program.
-static bool await(pid_t pid, int *statusP)
-{
+static bool await(pid_t pid, int *statusP) {
   for (;;) {
     pid_t ended = waitpid(pid, statusP, 0);
     if (ended == pid) {
@@ -690,8 +641,7 @@ static bool await(pid_t pid, int *statusP)
   }
 }
 
-static int cpp_result(pid_t pid)
-{
+static int cpp_result(pid_t pid) {
   int status;
   if (!await(pid, &status)) {
     fputs("Wait for cpp failed\n", stderr);
@@ -704,8 +654,7 @@ static int cpp_result(pid_t pid)
   return WEXITSTATUS(status);
 }
 
-static int run_cpp(char **wordsPP, const char *sourceP, callbackT callback)
-{
+static int run_cpp(char **wordsPP, const char *sourceP, callbackT callback) {
   int fds[2];
   if (pipe(fds) < 0) {
     fputs("Can't create pipe\n", stderr);
@@ -743,8 +692,7 @@ static int run_cpp(char **wordsPP, const char *sourceP, callbackT callback)
   return cpp_result(pid);
 }
 
-int vur(char *argv[], callbackT callback)
-{
+int vur(char *argv[], callbackT callback) {
   char *sourceP;
   char **wordsPP = cpp_words(argv, &sourceP);
   if (!wordsPP) {

@@ -92,8 +92,8 @@ class Cdwarf_builder {
     std::string strings = " .section .debug_str,\"MS\",@progbits,1\n";
     for (size_t i = 0; i < m_strings.size(); ++i)
       strings += ".LASF" + std::to_string(i) + ":\n .string \"" + m_strings[i] + "\"\n";
-    return code + info + " .section .debug_abbrev,\"\",@progbits\n.Ldebug_abbrev0:\n" + abbrev +
-           " .byte 0\n" + strings + " .ident \"GCC\"\n .section .note.GNU-stack,\"\",@progbits\n";
+    return code + info + " .section .debug_abbrev,\"\",@progbits\n.Ldebug_abbrev0:\n" + abbrev + " .byte 0\n" +
+           strings + " .ident \"GCC\"\n .section .note.GNU-stack,\"\",@progbits\n";
   }
 
  private:
@@ -109,13 +109,23 @@ class Cdwarf_builder {
   }
   unsigned size_of(const builder_attrT &a) const {
     switch (a.form) {
-      case DW_FORM_string: return (unsigned)a.text.size() + 1;
-      case DW_FORM_strp: case DW_FORM_ref4: case DW_FORM_data4: return 4;
-      case DW_FORM_data1: case DW_FORM_flag: return 1;
-      case DW_FORM_data2: return 2;
-      case DW_FORM_addr: return (unsigned)m_address_size;
-      case DW_FORM_block1: return 1 + (unsigned)a.block.size();
-      default: return 0;
+      case DW_FORM_string:
+        return (unsigned)a.text.size() + 1;
+      case DW_FORM_strp:
+      case DW_FORM_ref4:
+      case DW_FORM_data4:
+        return 4;
+      case DW_FORM_data1:
+      case DW_FORM_flag:
+        return 1;
+      case DW_FORM_data2:
+        return 2;
+      case DW_FORM_addr:
+        return (unsigned)m_address_size;
+      case DW_FORM_block1:
+        return 1 + (unsigned)a.block.size();
+      default:
+        return 0;
     }
   }
   void place(int die, unsigned *offsetP) {
@@ -128,19 +138,28 @@ class Cdwarf_builder {
   }
   std::string value_lines(const builder_attrT &a) const {
     switch (a.form) {
-      case DW_FORM_string: return " .string \"" + a.text + "\"\n";
-      case DW_FORM_strp: return " .long " + a.text + "\n";
-      case DW_FORM_ref4: return " .long " + hex(m_dies[a.target].offset) + "\n";
-      case DW_FORM_data4: return " .long " + hex(a.number) + "\n";
-      case DW_FORM_data2: return " .value " + hex(a.number) + "\n";
-      case DW_FORM_data1: case DW_FORM_flag: return " .byte " + hex(a.number) + "\n";
-      case DW_FORM_addr: return (m_address_size == 8 ? " .quad " : " .long ") + a.text + "\n";
+      case DW_FORM_string:
+        return " .string \"" + a.text + "\"\n";
+      case DW_FORM_strp:
+        return " .long " + a.text + "\n";
+      case DW_FORM_ref4:
+        return " .long " + hex(m_dies[a.target].offset) + "\n";
+      case DW_FORM_data4:
+        return " .long " + hex(a.number) + "\n";
+      case DW_FORM_data2:
+        return " .value " + hex(a.number) + "\n";
+      case DW_FORM_data1:
+      case DW_FORM_flag:
+        return " .byte " + hex(a.number) + "\n";
+      case DW_FORM_addr:
+        return (m_address_size == 8 ? " .quad " : " .long ") + a.text + "\n";
       case DW_FORM_block1: {
         std::string lines = " .byte " + hex(a.block.size()) + "\n";
         for (uint8_t byte : a.block) lines += " .byte " + hex(byte) + "\n";
         return lines;
       }
-      default: return "";
+      default:
+        return "";
     }
   }
   void emit(int die, std::string *abbrevP, std::string *infoP) {

@@ -51,8 +51,8 @@ int in_fresh_model(F body) {
 }
 
 // A case that runs in a fresh fact model.
-#define FACT_TEST(suite, name)                                            \
-  static void suite##_##name##_body();                                    \
+#define FACT_TEST(suite, name)                                             \
+  static void suite##_##name##_body();                                     \
   TEST(suite, name) { EXPECT_EQ(0, run_isolated(suite##_##name##_body)); } \
   static void suite##_##name##_body()
 

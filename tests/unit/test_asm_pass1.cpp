@@ -94,8 +94,8 @@ TEST_F(AsmPass1, TypeRequestOfObjects) {
   for (const char *typeP : types)
     for (const requestCaseT &c : request_cases) {
       std::string name = "variable_case" + std::to_string(++i);
-      std::string text = replace_all(c.beforeP, "NAME", name) + " .type " + name + ", " + typeP + "\n" + name +
-                         ":\n .long 1\n";
+      std::string text =
+          replace_all(c.beforeP, "NAME", name) + " .type " + name + ", " + typeP + "\n" + name + ":\n .long 1\n";
       Csource *sourceP = read_text(text);
       Cvariable *variableP = find_variable(name.c_str(), sourceP);
       ASSERT_NE(variableP, nullptr) << c.nameP << " " << typeP;
@@ -194,17 +194,18 @@ int kept_labels() {
 
 TEST_F(AsmPass1, LabelsAndTheirStrings) {
   read_text(
-      ".LASF5:\n .string \"abc\"\n"     // 1, 2
-      ".LC0:\n movl $1, %eax\n"         // 3, 4
+      ".LASF5:\n .string \"abc\"\n"                   // 1, 2
+      ".LC0:\n movl $1, %eax\n"                       // 3, 4
       ".LC1:\n .section .rodata\n .string \"x;y\"\n"  // 5, 6, 7
-      ".LC2:\n .string plain\n"         // 8, 9
-      "a: b: c\n");                     // 10
+      ".LC2:\n .string plain\n"                       // 8, 9
+      "a: b: c\n");                                   // 10
   ASSERT_EQ(kept_labels(), 5);
   struct {
     const char *labelP;
     int lineno;
     const char *stringP;
-  } expected[] = {{".LASF5", 1, "\"abc\""}, {".LC0", 3, NULL}, {".LC1", 5, "\"x;y\""}, {".LC2", 8, "plain"}, {"a", 10, NULL}};
+  } expected[] = {
+      {".LASF5", 1, "\"abc\""}, {".LC0", 3, NULL}, {".LC1", 5, "\"x;y\""}, {".LC2", 8, "plain"}, {"a", 10, NULL}};
   for (int i = 0; i < 5; ++i) {
     labelT &label = g_labelsP[i];
     EXPECT_EQ(std::string(label.labelP, label.label_lth), expected[i].labelP);
@@ -255,10 +256,8 @@ TEST_F(AsmPass1, FileNamesAreUnquoted) {
     const char *quotedP;
     const char *nameP;  // null: no file entry
   } cases[] = {
-      {"\"/s/a\\\\b.c\"", "/s/a\\b.c"},
-      {"\"/s/\\303\\274.c\"", "/s/\303\274.c"},
-      {"\"/s/\\1a.c\"", "/s/\001a.c"},
-      {"\"/s/\\000.c\"", nullptr},
+      {"\"/s/a\\\\b.c\"", "/s/a\\b.c"}, {"\"/s/\\303\\274.c\"", "/s/\303\274.c"},
+      {"\"/s/\\1a.c\"", "/s/\001a.c"},  {"\"/s/\\000.c\"", nullptr},
       {"\"/s/\\400.c\"", nullptr},
   };
   for (const auto &c : cases) {
@@ -279,8 +278,10 @@ TEST_F(AsmPass1, SectionLinesWithAndWithoutFlags) {
     const char *textP;
     bool message;
   } cases[] = {
-      {"flags", " .section .debug_info,\"\",@progbits\n.Ldebug_info0:\n .long 1\n"
-                " .section .debug_abbrev,\"\",@progbits\n.Ldebug_abbrev0:\n .uleb128 0\n", false},
+      {"flags",
+       " .section .debug_info,\"\",@progbits\n.Ldebug_info0:\n .long 1\n"
+       " .section .debug_abbrev,\"\",@progbits\n.Ldebug_abbrev0:\n .uleb128 0\n",
+       false},
       {"no flags", " .section .debug_info\n .long 1\n .section .debug_abbrev\n .uleb128 0\n", false},
       {"no abbrev", " .section .debug_info,\"\",@progbits\n .long 1\n", true},
       {"other sections", " .section .debug_line,\"\",@progbits\n .section .debug_infox\n", true},

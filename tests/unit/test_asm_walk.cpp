@@ -70,9 +70,7 @@ class Crecorder : public Casm_walk {
   void label(char *labelP, char *colonP) override {
     m_events.push_back("L" + std::to_string(m_lines_seen) + ":" + rest(labelP, colonP));
   }
-  void statement(char *firstP) override {
-    m_events.push_back("S" + std::to_string(m_lines_seen) + ":" + rest(firstP));
-  }
+  void statement(char *firstP) override { m_events.push_back("S" + std::to_string(m_lines_seen) + ":" + rest(firstP)); }
   void statement_end(char *) override { m_events.push_back("E" + std::to_string(m_lines_seen)); }
 };
 
@@ -85,8 +83,7 @@ struct walkCaseT {
 const walkCaseT walk_cases[] = {
     {"label then statement on the next line", "a:\n b: c\n", {"L1:a", "E1", "L2:b", "S2:c", "E2"}},
     {"semicolon ends a statement", "x;y\n", {"S1:x;y", "E1", "S2:y", "E2"}},
-    {"semicolon inside a string", " .string \"a;b\"; z\n",
-     {"S1:.string \"a;b\"; z", "E1", "S2:z", "E2"}},
+    {"semicolon inside a string", " .string \"a;b\"; z\n", {"S1:.string \"a;b\"; z", "E1", "S2:z", "E2"}},
     {"newline inside a string", " .string \"a\nb\"\n z\n", {"S1:.string \"a", "E1", "S2:z", "E2"}},
     {"quote before processing: not processed", "\"q\" x\n y\n", {"E1", "S2:y", "E2"}},
     {"only the first word is a label", "a: b: c\n", {"L1:a", "S1:b: c", "E1"}},
@@ -114,6 +111,7 @@ struct nameCaseT {
   int lth;  // -1: no name
 };
 
+// clang-format off
 const nameCaseT name_cases[] = {
     {"foo@PLT", 3},      {"_ZN3Foo1fEv(%rip)", 11}, {"a.b$c+4", 5}, {"x,y", 1}, {"f\n", 1},
     {".L5", -1},         {".LC0", -1},             {"8(%rbp)", -1}, {"-4", -1}, {"%rax", -1},
@@ -121,6 +119,7 @@ const nameCaseT name_cases[] = {
     // GCC 12 writes UTF-8 identifiers raw: their bytes belong to the name.
     {"\xc3\xa9t", 3},       {"a\xc3\xa9", 3},       {"gr\xc3\xb6\xc3\x9f" "e_caf\xc3\xa9(%rip)", 13},
 };
+// clang-format on
 
 TEST(AsmNames, EndSymbolName) {
   for (const nameCaseT &c : name_cases) {

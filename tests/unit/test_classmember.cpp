@@ -14,12 +14,7 @@ struct hashT {
 
 // Computed by hand from the rule: add the signed byte, shift left, carry bit 9 into bit 0.
 const hashT hashes[] = {
-    {"", 0},
-    {"main", 92},
-    {"printf", 247},
-    {"a", 194},
-    {"\xff", 511},
-    {"\x80", 257},
+    {"", 0}, {"main", 92}, {"printf", 247}, {"a", 194}, {"\xff", 511}, {"\x80", 257},
 };
 
 TEST(Classmember, Hash) {
@@ -100,11 +95,8 @@ struct membershipT {
 };
 
 const membershipT memberships[] = {
-    {"_ZN3foo3barEv", false, "M"},
-    {"_ZN3foo3barIiEEvT_", false, "M MT"},
-    {"_ZN3foo1xE", true, "M"},
-    {"main", false, ""},
-    {"_Z3fooi.isra.0", false, ""},
+    {"_ZN3foo3barEv", false, "M"}, {"_ZN3foo3barIiEEvT_", false, "M MT"}, {"_ZN3foo1xE", true, "M"},
+    {"main", false, ""},           {"_Z3fooi.isra.0", false, ""},
 };
 
 std::string line_kinds(const std::string &text) {
@@ -120,8 +112,9 @@ std::string line_kinds(const std::string &text) {
 
 FACT_TEST(Classmember, MembershipLines) {
   for (const membershipT &row : memberships) {
-    Cclassmember *memberP = row.variable ? static_cast<Cclassmember *>(Cvariable::locate(textT(row.nameP), 0, NULL, NULL))
-                                         : Cfunction::locate(textT(row.nameP), 0, NULL);
+    Cclassmember *memberP = row.variable
+                                ? static_cast<Cclassmember *>(Cvariable::locate(textT(row.nameP), 0, NULL, NULL))
+                                : Cfunction::locate(textT(row.nameP), 0, NULL);
     std::string text = capture_stdout([&] { memberP->emit_class(); });
     EXPECT_EQ(row.linesP, line_kinds(text)) << row.nameP;
     if (text.empty()) continue;

@@ -104,8 +104,8 @@ TEST(DwarfDirectives, Leb128Lines) {
 }
 
 TEST(DwarfDirectives, EncodersAgreeWithLineLengths) {
-  const sint64T values[] = {0, 1, -1, 63, 64, -64, -65, 127, 128, 8191, 8192, INT32_MIN,
-                            INT32_MAX, (sint64T)0x7fffffffffffffffll, INT64_MIN};
+  const sint64T values[] = {
+      0, 1, -1, 63, 64, -64, -65, 127, 128, 8191, 8192, INT32_MIN, INT32_MAX, (sint64T)0x7fffffffffffffffll, INT64_MIN};
   for (sint64T value : values) {
     char line[64];
     snprintf(line, sizeof(line), " .sleb128 %lld\n", (long long)value);
@@ -168,8 +168,7 @@ TEST(DwarfDirectives, DecodersStopAtTheBlockEnd) {
 TEST(DwarfDirectives, LabelOperands) {
   std::string long300(300, 'a'), long200(200, 'b');
   Casm_input input;
-  input.set_text(".Lcode:\n nop\n.LASF3:\n .string \"x\"\n.Ltwice:\n.Ltwice:\n" + long300 +
-                   ":\n" + long200 + ":\n");
+  input.set_text(".Lcode:\n nop\n.LASF3:\n .string \"x\"\n.Ltwice:\n.Ltwice:\n" + long300 + ":\n" + long200 + ":\n");
   Cdwarf dwarf;
   dwarf.set_labels(input.labels());
   input.m_labels[1].lineno = 44;  // as the string table sets it
@@ -301,22 +300,14 @@ TEST(DwarfDirectives, Blocks) {
       {"quad", " .quad 0x1\n", 8, 1, {1, 0, 0, 0, 0, 0, 0, 0}},
       {"uleb", " .byte 0x10\n .uleb128 0x80\n", 3, 1, {0x10, 0x80, 0x01}},
       {"string", " .byte 0x1\n .string \"a\"\n", 3, 1, {1, 'a', 0}},
-      {"consts kept whole",
-       " .byte 0x11\n .sleb128 -5000000000\n",
-       6,
-       1,
-       {0x11, 0x80, 0x9c, 0xe8, 0xaf, 0x6d}},
+      {"consts kept whole", " .byte 0x11\n .sleb128 -5000000000\n", 6, 1, {0x11, 0x80, 0x9c, 0xe8, 0xaf, 0x6d}},
       {"thread-local offset",
        " .byte 0xe\n .long counter@dtpoff, 0\n .byte 0xe0\n",
        10,
        1,
        {0xe, 0, 0, 0, 0, 0, 0, 0, 0, 0xe0}},
       // An operand that names no label of the file reads as the no-label mark.
-      {"32-bit thread-local offset",
-       " .byte 0xc\n .long counter@dtpoff\n",
-       5,
-       1,
-       {0xc, 0x11, 0x11, 0xff, 0xff}},
+      {"32-bit thread-local offset", " .byte 0xc\n .long counter@dtpoff\n", 5, 1, {0xc, 0x11, 0x11, 0xff, 0xff}},
       {"other second operand", " .long counter@dtpoff, 1\n", 8, 0, {}},
       {"text after the offset", " .long counter@dtpoff, 0 x\n", 8, 0, {}},
       {"overshoot", " .byte 0x91\n .value 0x1\n", 2, 0, {}},

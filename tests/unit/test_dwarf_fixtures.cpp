@@ -18,10 +18,9 @@
 
 namespace {
 
-const char *const fixtures[] = {"c_blocks",     "cpp_classes", "m32_blocks",   "m32_classes",
-                                 "tls_vars",     "m32_tls_vars", "c_visibility", "cpp_virtual",
-                                 "key_bare",     "cpp_scopes",   "m32_virtual",  "cpp_frames",
-                                 "m32_frames"};
+const char *const fixtures[] = {"c_blocks",     "cpp_classes",  "m32_blocks",  "m32_classes", "tls_vars",
+                                "m32_tls_vars", "c_visibility", "cpp_virtual", "key_bare",    "cpp_scopes",
+                                "m32_virtual",  "cpp_frames",   "m32_frames"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -285,7 +284,8 @@ std::string without_parameters(const std::string &mangled) {
   std::string plain = plainP ? plainP : "";
   free(plainP);
   const std::string anonymous = "(anonymous namespace)";
-  for (size_t at; (at = plain.find(anonymous)) != std::string::npos;) plain.replace(at, anonymous.size(), "{anonymous}");
+  for (size_t at; (at = plain.find(anonymous)) != std::string::npos;)
+    plain.replace(at, anonymous.size(), "{anonymous}");
   return plain.substr(0, plain.find('('));
 }
 
@@ -344,8 +344,8 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
     for (size_t f = 0; f < loaded.input.m_functions.size(); ++f) {
       const asm_functionT &function = loaded.input.m_functions[f];
       auto symbol = loaded.nm.find(function.name);
-      frameT frame = function_frame(loaded.readelf, function.name, m32,
-                                    symbol == loaded.nm.end() ? -1 : (long)symbol->second);
+      frameT frame =
+          function_frame(loaded.readelf, function.name, m32, symbol == loaded.nm.end() ? -1 : (long)symbol->second);
       if (symbol != loaded.nm.end() && !frame.names.empty() && function.name.compare(0, 3, "_ZZ") == 0)
         ++local_entities;
       char *plainP = plain_name(function.name);
@@ -358,9 +358,8 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
           std::string operand = frame_operand(statement.firstP, P);
           if (operand.empty()) continue;
           int offset = atoi(operand.c_str()) - frame.adjust;
-          locationT *locationP =
-              g_dwarf.resolve_names(keyP, const_cast<char *>(function.name.c_str()), plainP,
-                                    statement.lineno, operand.c_str());
+          locationT *locationP = g_dwarf.resolve_names(keyP, const_cast<char *>(function.name.c_str()), plainP,
+                                                       statement.lineno, operand.c_str());
           std::vector<std::string> inside;
           const std::vector<std::string> *namesP = names_at(frame, offset, &inside);
           std::string where = std::string(stemP) + " " + function.name + " " + operand;
@@ -371,8 +370,7 @@ TEST(DwarfFixtures, EveryFrameOperandAgreesWithReadelf) {
           ASSERT_NE(locationP, nullptr) << where;
           ++answered;
           answered_inside += !inside.empty();
-          EXPECT_NE(std::find(namesP->begin(), namesP->end(), locationP->nameP ? locationP->nameP : ""),
-                    namesP->end())
+          EXPECT_NE(std::find(namesP->begin(), namesP->end(), locationP->nameP ? locationP->nameP : ""), namesP->end())
               << where << " answered " << (locationP->nameP ? locationP->nameP : "NULL");
         }
       }
@@ -400,8 +398,7 @@ std::vector<std::string> vtable_entries(const Casm_input &input, const std::stri
   std::vector<std::string> entries;
   int lineno = -1;
   for (const labelT &label : input.m_labels)
-    if (label.labelP && vtable.compare(0, std::string::npos, label.labelP, label.label_lth) == 0)
-      lineno = label.lineno;
+    if (label.labelP && vtable.compare(0, std::string::npos, label.labelP, label.label_lth) == 0) lineno = label.lineno;
   // After the label: the offset entry, the typeinfo entry, then the functions.
   int skip = 2;
   for (const asm_statementT &statement : input.m_statements) {
@@ -436,8 +433,7 @@ std::map<std::string, bool> slotted_methods(const Creadelf &readelf, int classDi
     std::string linkage = readelf.linkage(child);
     if (readelf.attribute(child, "vtable_elem_location")) methods[linkage] = true;
     size_t lth = linkage.size();
-    if (destructor && readelf.attribute(child, "virtuality") && lth > 4 &&
-        linkage.compare(lth - 4, 4, "D4Ev") == 0) {
+    if (destructor && readelf.attribute(child, "virtuality") && lth > 4 && linkage.compare(lth - 4, 4, "D4Ev") == 0) {
       methods[linkage.substr(0, lth - 3) + "1Ev"] = true;
       methods[linkage.substr(0, lth - 3) + "0Ev"] = true;
     }
@@ -458,9 +454,9 @@ locationT *parameter_record(loadedT *loadedP, const char *functionP, const char 
   if (!frame.offsets.count(nameP)) return nullptr;
   std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + (m32 ? "(%ebp)" : "(%rbp)");
   char *plainP = plain_name(functionP);
-  locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(loadedP), const_cast<char *>(functionP),
-                                               plainP, operand_lineno(loadedP->input, functionP, operand),
-                                               operand.c_str());
+  locationT *locationP =
+      g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(loadedP), const_cast<char *>(functionP), plainP,
+                            operand_lineno(loadedP->input, functionP, operand), operand.c_str());
   free(plainP);
   return locationP;
 }
@@ -545,8 +541,8 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
       locationT location = {0, LOCATION_variable, 0, -1, -1, -8, nullptr, readelf.m_dies[pointer].offset, 0};
       std::vector<std::string> entries = vtable_entries(loaded.input, vtable);
       // The primary vtable ends where a secondary one's offset or typeinfo begins.
-      for (size_t k = 0; k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 &&
-                         entries[k].compare(0, 4, "_ZTI") != 0;
+      for (size_t k = 0;
+           k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 && entries[k].compare(0, 4, "_ZTI") != 0;
            ++k, ++asked) {
         const char *answerP = g_dwarf.resolve_vfunction(&location, (unsigned)(k * g_dwarf.m_header.address_size));
         // What has internal linkage has no linkage name in DWARF to answer with.
@@ -604,9 +600,8 @@ TEST(DwarfFixtures, ConstructorParametersAreNamed) {
   for (const char *nameP : {"this", "side", "extra", "twice"}) {
     std::string operand = std::to_string(frame.offsets[nameP] + frame.adjust) + "(%rbp)";
     int lineno = operand_lineno(loaded.input, ctorP, operand);
-    locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded),
-                                                 const_cast<char *>(ctorP), plainP, lineno,
-                                                 operand.c_str());
+    locationT *locationP = g_dwarf.resolve_names(reinterpret_cast<Cfunction *>(&loaded), const_cast<char *>(ctorP),
+                                                 plainP, lineno, operand.c_str());
     ASSERT_NE(locationP, nullptr) << nameP;
     EXPECT_STREQ(locationP->nameP, nameP);
     EXPECT_EQ(locationP->type, strcmp(nameP, "twice") ? LOCATION_parameter : LOCATION_variable) << nameP;

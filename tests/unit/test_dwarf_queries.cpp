@@ -34,8 +34,7 @@ struct Cquery_test : ::testing::Test {
   }
   Cfunction *key(int n) { return reinterpret_cast<Cfunction *>(m_keys[n]); }
   locationT *ask(int n, const char *linkageP, const char *plainP, int lineno, const char *operandP) {
-    return g_dwarf.resolve_names(key(n), const_cast<char *>(linkageP), const_cast<char *>(plainP),
-                                 lineno, operandP);
+    return g_dwarf.resolve_names(key(n), const_cast<char *>(linkageP), const_cast<char *>(plainP), lineno, operandP);
   }
   static const char *name_of(locationT *locationP) {
     return !locationP ? "(none)" : locationP->nameP ? locationP->nameP : "(nameless)";
@@ -118,23 +117,21 @@ TEST_F(Cquery_test, BlockRanges) {
   b.fbreg(b.string(b.add(innerP, DW_TAG_variable), DW_AT_name, "inner"), -28);
   int openP = b.add(secondP, DW_TAG_lexical_block);
   b.fbreg(b.string(b.add(openP, DW_TAG_variable), DW_AT_name, "open"), -36);
-  load(b, code_with_labels({{10, ".LBB1"}, {20, ".LBE1"}, {40, ".LBB2"}, {55, ".LBE2"},
-                            {45, ".LBB3"}, {50, ".LBE3"}}));
+  load(b, code_with_labels({{10, ".LBB1"}, {20, ".LBE1"}, {40, ".LBB2"}, {55, ".LBE2"}, {45, ".LBB3"}, {50, ".LBE3"}}));
   struct caseT {
     int lineno;
     const char *operandP;
     const char *answerP;
   };
   const caseT cases[] = {
-      {9, "-24(%rbp)", "(none)"},   {10, "-24(%rbp)", "first"},  {20, "-24(%rbp)", "first"},
-      {21, "-24(%rbp)", "(none)"},  {39, "-24(%rbp)", "(none)"}, {40, "-24(%rbp)", "second"},
-      {55, "-24(%rbp)", "second"},  {56, "-24(%rbp)", "(none)"}, {44, "-28(%rbp)", "(none)"},
-      {45, "-28(%rbp)", "inner"},   {50, "-28(%rbp)", "inner"},  {51, "-28(%rbp)", "(none)"},
-      {41, "-36(%rbp)", "open"},    {56, "-36(%rbp)", "(none)"}, {3, "-20(%rbp)", "argc"},
+      {9, "-24(%rbp)", "(none)"},  {10, "-24(%rbp)", "first"},  {20, "-24(%rbp)", "first"},
+      {21, "-24(%rbp)", "(none)"}, {39, "-24(%rbp)", "(none)"}, {40, "-24(%rbp)", "second"},
+      {55, "-24(%rbp)", "second"}, {56, "-24(%rbp)", "(none)"}, {44, "-28(%rbp)", "(none)"},
+      {45, "-28(%rbp)", "inner"},  {50, "-28(%rbp)", "inner"},  {51, "-28(%rbp)", "(none)"},
+      {41, "-36(%rbp)", "open"},   {56, "-36(%rbp)", "(none)"}, {3, "-20(%rbp)", "argc"},
   };
   for (const caseT &c : cases)
-    EXPECT_STREQ(name_of(ask(0, "main", NULL, c.lineno, c.operandP)), c.answerP)
-        << c.lineno << " " << c.operandP;
+    EXPECT_STREQ(name_of(ask(0, "main", NULL, c.lineno, c.operandP)), c.answerP) << c.lineno << " " << c.operandP;
 }
 
 // A lambda's or a local class method's definition stands inside the
@@ -163,8 +160,10 @@ TEST_F(Cquery_test, NestedDefinitionsByTheirCode) {
     const char *linkageP, *plainP, *answerP;
   };
   const caseT cases[] = {
-      {0, 12, lambda, plain, "x"},           {1, 25, lambda, plain, "(none)"},
-      {2, 35, "_ZZ4mainEN1L4stepEi", "main::L::step(int)", "(none)"}, {3, 3, "main", NULL, "argc"},
+      {0, 12, lambda, plain, "x"},
+      {1, 25, lambda, plain, "(none)"},
+      {2, 35, "_ZZ4mainEN1L4stepEi", "main::L::step(int)", "(none)"},
+      {3, 3, "main", NULL, "argc"},
   };
   for (const caseT &c : cases) {
     EXPECT_STREQ(name_of(ask(c.key, c.linkageP, c.plainP, c.lineno, "-20(%rbp)")), c.answerP) << c.lineno;
@@ -220,9 +219,9 @@ TEST_F(Cquery_test, OperandsInsideAVariable) {
     b.fbreg(b.ref(b.string(b.add(fP, DW_TAG_variable), DW_AT_name, v.nameP), DW_AT_type, v.type), v.offset);
   load(b);
   const char *const cases[][2] = {
-      {"-40(%rbp)", "window"}, {"-30(%rbp)", "window"}, {"-28(%rbp)", "count"}, {"-25(%rbp)", "count"},
-      {"-24(%rbp)", "(none)"}, {"-52(%rbp)", "table"},  {"-49(%rbp)", "table"}, {"-48(%rbp)", "(none)"},
-      {"-76(%rbp)", "(none)"},
+      {"-40(%rbp)", "window"}, {"-30(%rbp)", "window"}, {"-28(%rbp)", "count"},
+      {"-25(%rbp)", "count"},  {"-24(%rbp)", "(none)"}, {"-52(%rbp)", "table"},
+      {"-49(%rbp)", "table"},  {"-48(%rbp)", "(none)"}, {"-76(%rbp)", "(none)"},
   };
   for (auto &c : cases) EXPECT_STREQ(name_of(ask(0, "f", NULL, 1, c[0])), c[1]) << c[0];
 }
@@ -232,8 +231,7 @@ TEST_F(Cquery_test, RecordsThatAreNeverAnswers) {
   int mainP = add_main(b, false, -20);
   b.block(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "calls"), DW_AT_location,
           {DW_OP_addr, 0, 0, 0, 0, 0, 0, 0, 0});
-  b.block(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "in_register"), DW_AT_location,
-          {DW_OP_reg0 + 3});
+  b.block(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "in_register"), DW_AT_location, {DW_OP_reg0 + 3});
   b.fbreg(b.add(mainP, DW_TAG_variable), -40);
   b.fbreg(b.string(b.add(mainP, DW_TAG_variable), DW_AT_name, "tiny"), -1);
   // A declaration of main contributes nothing.
@@ -298,7 +296,8 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
     b.ref(definitionP, DW_AT_specification, declarationP);
     b.block(definitionP, DW_AT_frame_base, {DW_OP_reg6});
     b.fbreg(b.string(b.add(definitionP, DW_TAG_formal_parameter), DW_AT_name,
-                     declarationP == plusDeclarationP ? "in_plus" : "in_m_int"), -20);
+                     declarationP == plusDeclarationP ? "in_plus" : "in_m_int"),
+            -20);
   }
   int hDeclarationP = b.add(nsP, DW_TAG_subprogram);
   b.string(hDeclarationP, DW_AT_name, "h");
@@ -423,8 +422,8 @@ TEST_F(Cquery_test, NoTreeNoAnswer) {
 
 // A class Foo with methods at slots 0 and 2, and variables of several types.
 struct vtable_treeT {
-  int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer,
-      cycle, rvalue_reference, reference_to_pointer;
+  int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer, cycle,
+      rvalue_reference, reference_to_pointer;
 };
 
 vtable_treeT add_vtable_tree(Cdwarf_builder &b) {
@@ -463,9 +462,12 @@ TEST_F(Cquery_test, VtableSlots) {
   b.string(useP, DW_AT_name, "use");
   b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
   const std::pair<const char *, int> variables[] = {
-      {"const_pointer", t.const_pointer},     {"double_pointer", t.double_pointer},
-      {"reference", t.reference},             {"typedef_pointer", t.typedef_pointer},
-      {"void_pointer", t.void_pointer},       {"cycle", t.cycle},
+      {"const_pointer", t.const_pointer},
+      {"double_pointer", t.double_pointer},
+      {"reference", t.reference},
+      {"typedef_pointer", t.typedef_pointer},
+      {"void_pointer", t.void_pointer},
+      {"cycle", t.cycle},
       {"object", t.foo},
       {"rvalue_reference", t.rvalue_reference},
       {"reference_to_pointer", t.reference_to_pointer},
@@ -503,8 +505,7 @@ TEST_F(Cquery_test, VtableSlots) {
     locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
     ASSERT_STREQ(name_of(locationP), c.variableP);
     const char *answerP = g_dwarf.resolve_vfunction(locationP, c.byte_offset);
-    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)")
-        << c.variableP << " " << c.byte_offset;
+    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)") << c.variableP << " " << c.byte_offset;
   }
   EXPECT_EQ(g_dwarf.resolve_vfunction(NULL, 0), nullptr);
   // The slot was evaluated in place and keeps its constant.
@@ -569,6 +570,7 @@ TEST_F(Cquery_test, DestructorsAndInheritedSlots) {
     unsigned byte_offset;
     const char *answerP;
   };
+  // clang-format off
   const caseT cases[] = {
       {-8, 0, "_ZN4Base1fEv"},     {-8, 8, "_ZN4BaseD1Ev"},     {-8, 16, "_ZN4BaseD0Ev"},
       {-8, 24, "_ZN4Base1gEi"},    {-8, 32, NULL},              {-16, 0, "_ZN4Base1fEv"},
@@ -577,12 +579,12 @@ TEST_F(Cquery_test, DestructorsAndInheritedSlots) {
       {-32, 0, NULL},              {-32, 8, NULL},              {-40, 0, "_ZN4Base1fEv"},
       {-40, 24, "_ZN4Base1gEi"},   {-48, 0, NULL},
   };
+  // clang-format on
   for (const caseT &c : cases) {
     locationT *locationP = ask(0, "use", NULL, 1, (std::to_string(c.operand) + "(%rbp)").c_str());
     ASSERT_NE(locationP, nullptr) << c.operand;
     const char *answerP = g_dwarf.resolve_vfunction(locationP, c.byte_offset);
-    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)")
-        << c.operand << " " << c.byte_offset;
+    EXPECT_STREQ(answerP ? answerP : "(none)", c.answerP ? c.answerP : "(none)") << c.operand << " " << c.byte_offset;
   }
 }
 
@@ -599,8 +601,7 @@ TEST_F(Cquery_test, FindNodeAndSpecificationChains) {
   b.ref(bP, DW_AT_specification, aP);
   load(b);
   char *namespaceP = NULL;
-  EXPECT_EQ(g_dwarf.find_node(b.m_dies[declarationP].offset, &namespaceP)->offset,
-            b.m_dies[declarationP].offset);
+  EXPECT_EQ(g_dwarf.find_node(b.m_dies[declarationP].offset, &namespaceP)->offset, b.m_dies[declarationP].offset);
   EXPECT_STREQ(namespaceP, "inner");
   EXPECT_EQ(g_dwarf.find_node(0, NULL), nullptr);
   EXPECT_EQ(g_dwarf.find_node(b.m_dies[declarationP].offset + 1, NULL), nullptr);

@@ -90,11 +90,10 @@ TEST_F(Csection_test, Trace) {
   std::string text = good_text(&b);
   g_debug_dwarf = 1;
   std::string trace = load(text);
-  std::string expected = "11: compile_unit (producer\t strp 0\"GNU C\") (name string \"a.c\")\n  " +
-                         std::to_string(b.m_dies[1].offset) +
-                         ": subprogram (name string \"main\") (external flag yes)\n    " +
-                         std::to_string(b.m_dies[2].offset) +
-                         ": formal_parameter (name strp 6\"argc\") (location block1  [fbreg sdata -20])\n";
+  std::string expected =
+      "11: compile_unit (producer\t strp 0\"GNU C\") (name string \"a.c\")\n  " + std::to_string(b.m_dies[1].offset) +
+      ": subprogram (name string \"main\") (external flag yes)\n    " + std::to_string(b.m_dies[2].offset) +
+      ": formal_parameter (name strp 6\"argc\") (location block1  [fbreg sdata -20])\n";
   EXPECT_EQ(trace, expected);
 }
 
@@ -170,6 +169,7 @@ TEST_F(Csection_test, RefusedTexts) {
     const char *sectionP;
   };
   const std::string abbrev = ".Ldebug_abbrev0:\n";
+  // clang-format off
   const caseT cases[] = {
       {"version 4", replace(good, " .value 0x3", " .value 0x4"), ".debug_info"},
       {"version 1", replace(good, " .value 0x3", " .value 0x1"), ".debug_info"},
@@ -192,6 +192,7 @@ TEST_F(Csection_test, RefusedTexts) {
       {"pieces without their string line", replace(good, ".LASF1:\n", " .ascii \"GN\"\n.LASF1:\n"), ".debug_str"},
       {"text that is no line of strings", replace(good, ".LASF1:\n", "x = 1\n.LASF1:\n"), ".debug_str"},
   };
+  // clang-format on
   for (const caseT &c : cases) {
     ASSERT_EQ(load(good), "") << c.nameP;
     ASSERT_NE(g_dwarf.m_nodeP, nullptr) << c.nameP;
@@ -209,11 +210,11 @@ TEST_F(Csection_test, SparseCodesNullFirstChildAndSecondUnit) {
   const std::string text =
       " .section .debug_info\n"
       " .long 0x20\n .value 0x2\n .long 0\n .byte 0x4\n"
-      " .uleb128 0x1\n .string \"u\"\n"        // 11: the unit, children
-      " .byte 0\n"                             // a null before the first child is passed over
-      " .uleb128 0x3\n .long 0x5\n"            // 15: a leaf
-      " .uleb128 0x3\n .long 0x6\n"            // 20: a leaf
-      " .byte 0\n"                             // ends the unit's children
+      " .uleb128 0x1\n .string \"u\"\n"       // 11: the unit, children
+      " .byte 0\n"                            // a null before the first child is passed over
+      " .uleb128 0x3\n .long 0x5\n"           // 15: a leaf
+      " .uleb128 0x3\n .long 0x6\n"           // 20: a leaf
+      " .byte 0\n"                            // ends the unit's children
       " .uleb128 0x1\n .string \"second\"\n"  // a second unit is not read
       " .section .debug_abbrev\n"
       " .uleb128 0x1\n .uleb128 0x11\n .byte 0x1\n .uleb128 0x3\n .uleb128 0x8\n .byte 0\n .byte 0\n"

@@ -50,8 +50,7 @@ struct hashT {
 };
 
 const hashT hashes[] = {
-    {0, 0, 0}, {8, 0, 1}, {0, 7, 0}, {0x1000, 0x0ff8, 0x1ff}, {0x1000, 0x1000, 0}, {0x10, 0x18, 5},
-    {UINTPTR_MAX, 9, 1},
+    {0, 0, 0}, {8, 0, 1}, {0, 7, 0}, {0x1000, 0x0ff8, 0x1ff}, {0x1000, 0x1000, 0}, {0x10, 0x18, 5}, {UINTPTR_MAX, 9, 1},
 };
 
 TEST(Edge, BucketIsBitsThreeToElevenOfTheSum) {

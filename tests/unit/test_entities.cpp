@@ -90,8 +90,8 @@ TEST(Source, LookupSpellsTheDirectoryChain) {
     const char *path;
     Csource *expected;
   } cases[] = {
-      {"/p/x/a.c", xP}, {"/p/y/a.c", yP}, {"/p/z/a.c", nullptr}, {"x/a.c", nullptr}, {"p/x/a.c", nullptr},
-      {"a.c", nullptr}, {"q/b.c", relativeP},  {"/q/b.c", nullptr}, {"b.c", nullptr}, {"c.c", bareP},
+      {"/p/x/a.c", xP}, {"/p/y/a.c", yP},     {"/p/z/a.c", nullptr}, {"x/a.c", nullptr}, {"p/x/a.c", nullptr},
+      {"a.c", nullptr}, {"q/b.c", relativeP}, {"/q/b.c", nullptr},   {"b.c", nullptr},   {"c.c", bareP},
   };
   for (const auto &c : cases) EXPECT_EQ(Csource::lookup(c.path), c.expected) << c.path;
   std::string path = "/p/x/a.c";
@@ -123,10 +123,7 @@ TEST(Directory, FoldingRulesUnderARoot) {
     const char *name;
     Centity *parent;
   } cases[] = {
-      {chainP, "home/user/src", rootP},
-      {dotChildP, "m", rootP},
-      {dotParentP, "b", rootP},
-      {leftP, "u", nullptr},
+      {chainP, "home/user/src", rootP}, {dotChildP, "m", rootP}, {dotParentP, "b", rootP}, {leftP, "u", nullptr},
       {rightP, "v", nullptr},
   };
   for (const auto &c : cases) {
@@ -228,12 +225,11 @@ TEST(Record, SourceArchiveAndCollection) {
   Carchive *archiveP = make_archive("/l/li\\b.a");
   archiveP->emit_attributes();
   archiveP->emit_instance();
-  std::string expected = id('S', sourceP) + " {label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\"}\n" +
-                         id('S', sourceP) + " {label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\" args=(\"/w\", \"gcc\", " +
-                         "\"-DX=\\\"a\\\\b\\\"\")}\n" + id('B', collectionP) +
-                         " {label=\":globals:\" file=\"./:globals:\"}\n$INSTANCE " + id('B', collectionP) + " B\n" +
-                         id('A', archiveP) + " {label=\"li\\\\b.a\" file=\"./li\\\\b.a\"}\n$INSTANCE " +
-                         id('A', archiveP) + " A\n";
+  std::string expected =
+      id('S', sourceP) + " {label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\"}\n" + id('S', sourceP) +
+      " {label=\"q\\\"uote.c\" file=\"./q\\\"uote.c\" args=(\"/w\", \"gcc\", " + "\"-DX=\\\"a\\\\b\\\"\")}\n" +
+      id('B', collectionP) + " {label=\":globals:\" file=\"./:globals:\"}\n$INSTANCE " + id('B', collectionP) + " B\n" +
+      id('A', archiveP) + " {label=\"li\\\\b.a\" file=\"./li\\\\b.a\"}\n$INSTANCE " + id('A', archiveP) + " A\n";
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
   EXPECT_EQ(collectionP->type(), sourceE);
   EXPECT_EQ(collectionP->m_parentP, nullptr);

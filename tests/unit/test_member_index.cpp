@@ -100,7 +100,8 @@ void sequence_body() {
       functionsA[1 + random() % 2] = functionP;
       targets.push_back(functionP);
     } else {
-      Cvariable *variableP = Cvariable::locate(nameA, pick(random, variable_requests), sourceP, pick(random, functionsA));
+      Cvariable *variableP =
+          Cvariable::locate(nameA, pick(random, variable_requests), sourceP, pick(random, functionsA));
       targets.push_back(variableP);
     }
     for (int query = 0; query < 40; ++query, ++checks) {
@@ -129,7 +130,8 @@ TEST(MemberIndex, GrowsAndKeepsKeys) {
   Cmember_index index;
   std::vector<std::string> keys;
   for (int at = 0; at < 5000; ++at) keys.push_back("k" + std::to_string(at));
-  for (int at = 0; at < 5000; ++at) index.enter(keys[(size_t)at].c_str(), &keys[(size_t)(at % 7)])->firstP = &keys[(size_t)at];
+  for (int at = 0; at < 5000; ++at)
+    index.enter(keys[(size_t)at].c_str(), &keys[(size_t)(at % 7)])->firstP = &keys[(size_t)at];
   EXPECT_EQ(5000u, index.m_used);
   for (int at = 0; at < 5000; ++at) {
     index_slotT *slotP = index.find(keys[(size_t)at].c_str(), &keys[(size_t)(at % 7)]);

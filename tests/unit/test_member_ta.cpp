@@ -81,9 +81,9 @@ FACT_TEST(MemberRecords, TextsAreEscaped) {
                 " {mangle=\"_Zli3_kmy\" label=\"operator\\\"\\\" _km(unsigned long long)\" "
                 "file=\"/p/q\\\"x\\\\y.h\" lineno=2}\n",
             record(literalP));
-  EXPECT_EQ(id('V', addressP) +
-                " {mangle=\"_Zli3_kmy\" label=\"&operator\\\"\\\" _km(unsigned long long)\" file=\".\"}\n",
-            record(addressP));
+  EXPECT_EQ(
+      id('V', addressP) + " {mangle=\"_Zli3_kmy\" label=\"&operator\\\"\\\" _km(unsigned long long)\" file=\".\"}\n",
+      record(addressP));
 }
 
 FACT_TEST(MemberRecords, LibraryFunctionWithAFile) {
@@ -118,8 +118,7 @@ FACT_TEST(MemberRecords, Variables) {
   EXPECT_EQ(id('V', plainP) + " {label=\"x\" file=\".\"}\n", record(plainP));
   EXPECT_EQ(id('V', mangledP) + " {mangle=\"_ZN3foo1xE\" label=\"foo::x\" file=\".\"}\n", record(mangledP));
   EXPECT_EQ(id('V', odd_nameP) + " {label=\"_x\" file=\".\"}\n", record(odd_nameP));
-  EXPECT_EQ(id('V', to_methodP) + " {mangle=\"_ZN3foo3barEv\" label=\"&foo::bar()\" file=\".\"}\n",
-            record(to_methodP));
+  EXPECT_EQ(id('V', to_methodP) + " {mangle=\"_ZN3foo3barEv\" label=\"&foo::bar()\" file=\".\"}\n", record(to_methodP));
   EXPECT_EQ(id('V', to_xP) + " {label=\"&x\" file=\".\"}\n", record(to_xP));
   EXPECT_EQ(methodP, to_methodP->m_parentP);
   // Lines: the containment line, then the membership line while a class exists.
@@ -166,8 +165,8 @@ struct kindT {
 };
 
 const kindT kinds[] = {
-    {"global", 0, false},       {"file_static", FLAG_static, false}, {"count.1", FLAG_static, true},
-    {"param", 0x6, true},       {"local", 0xe, true},
+    {"global", 0, false}, {"file_static", FLAG_static, false}, {"count.1", FLAG_static, true}, {"param", 0x6, true},
+    {"local", 0xe, true},
 };
 
 struct levelT {
@@ -282,7 +281,8 @@ FACT_TEST(MemberWalk, WholeFactBase) {
   EXPECT_EQ(std::string::npos, document.find(id('V', pfP)));
   // Each class of foo: the old one holds the members before the reset, the new one baz.
   unsigned int foo_classes = 0;
-  for (Cclass *classP = Cclass::g_headP; classP; classP = classP->m_nextP) foo_classes += !strcmp(classP->m_nameP, "_ZN3fooE");
+  for (Cclass *classP = Cclass::g_headP; classP; classP = classP->m_nextP)
+    foo_classes += !strcmp(classP->m_nameP, "_ZN3fooE");
   EXPECT_EQ(2u, foo_classes);
   EXPECT_TRUE(has_line(document, "M " + id('C', Cclass::find(textT("_ZN3fooE"))) + " " + id('F', bazP)));
   EXPECT_TRUE(has_line(document, "M " + id('C', Cclass::find(textT("_ZN3fooE"))) + " " + id('F', barP)));
@@ -303,7 +303,8 @@ FACT_TEST(MemberWalk, CallsWithoutCallSchema) {
 }
 
 TEST(TaCheck, FindsFaults) {
-  const std::string head = "\nSCHEME TUPLE :\n\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
+  const std::string head =
+      "\nSCHEME TUPLE :\n\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
   struct {
     const char *caseP;
     const char *factsP;
@@ -313,9 +314,11 @@ TEST(TaCheck, FindsFaults) {
       {"hidden directory as parent", "$INSTANCE S1 S\ncontain D9 S1\n\nFACT ATTRIBUTE :\n\n", ""},
       {"missing instance", "$INSTANCE S1 S\ncontain S1 F1\n\nFACT ATTRIBUTE :\n\n", "F1 has no instance line"},
       {"missing membership end", "$INSTANCE F1 GF\nM C1 F1\n\nFACT ATTRIBUTE :\n\n", "C1 has no instance line"},
-      {"two parents", "$INSTANCE S1 S\n$INSTANCE S2 S\n$INSTANCE F1 GF\ncontain S1 F1\ncontain S2 F1\n\nFACT ATTRIBUTE :\n\n",
+      {"two parents",
+       "$INSTANCE S1 S\n$INSTANCE S2 S\n$INSTANCE F1 GF\ncontain S1 F1\ncontain S2 F1\n\nFACT ATTRIBUTE :\n\n",
        "F1 is contained twice"},
-      {"cycle", "$INSTANCE F1 GF\n$INSTANCE F2 GF\ncontain F1 F2\ncontain F2 F1\n\nFACT ATTRIBUTE :\n\n", "contain cycle"},
+      {"cycle", "$INSTANCE F1 GF\n$INSTANCE F2 GF\ncontain F1 F2\ncontain F2 F1\n\nFACT ATTRIBUTE :\n\n",
+       "contain cycle"},
       {"undeclared code", "$INSTANCE F1 GF\n\nFACT ATTRIBUTE :\n\n(RGV F1 F1) {freq=1}\n", "RGV is not declared"},
       {"record without instance", "\nFACT ATTRIBUTE :\n\nV1 {label=\"v\" file=\".\"}\n", "V1 has no instance line"},
       {"two instance lines", "$INSTANCE F1 GF\n$INSTANCE F1 LF\n\nFACT ATTRIBUTE :\n\n", "second instance line"},

@@ -149,6 +149,7 @@ TEST(Settings, LinesAndFlags) {
     const char *lines;
     int compile, unlink, silent, skip;
   } cases[] = {
+      // clang-format off
       {{}, "// QEL_IGNORE=a;o;so\n// QEL_FORCE=v\n", 1, 1, 1, 0},
       {{"--QEL_COMPILE=NO", "--QEL_UNLINK=no", "--QEL_SKIP=yes"},
        "// QEL_COMPILE=NO// Will not compile source code (Extract by directly examining source code)\n"
@@ -172,6 +173,7 @@ TEST(Settings, LinesAndFlags) {
        "// QEL_IGNORE=a;o;so\n// QEL_FORCE=v\n",
        1, 1, 1, 0},
       {{"--QEL_IGNORE=c", "--QEL_IGNORE=", "--QEL_FORCE="}, "// QEL_IGNORE=\n// QEL_FORCE=\n", 1, 1, 1, 0},
+      // clang-format on
   };
   for (const auto &c : cases) {
     initial_settings();
@@ -285,8 +287,8 @@ TEST(Settings, ListGrammar) {
     if (c.ignore_list) arguments.push_back(std::string("--QEL_IGNORE=") + c.ignore_list);
     if (c.force_list) arguments.push_back(std::string("--QEL_FORCE=") + c.force_list);
     settingsT result = settings(arguments);
-    std::string name = std::string(c.ignore_list ? c.ignore_list : "(default)") + " / " +
-                       (c.force_list ? c.force_list : "(default)");
+    std::string name =
+        std::string(c.ignore_list ? c.ignore_list : "(default)") + " / " + (c.force_list ? c.force_list : "(default)");
     EXPECT_EQ(g_show_variables, c.detail) << name;
     EXPECT_EQ(g_no_function_calls, c.no_calls) << name;
     EXPECT_EQ(suffix_set(ignore), c.ignored) << name;
@@ -301,7 +303,7 @@ TEST(Settings, CharacterTables) {
   struct {
     unsigned char c;
     int label, function;
-  } cases[] = {{'A', 1, 1}, {'z', 2, 2}, {'5', 3, 3}, {'_', 4, 4}, {'.', 5, 5},
+  } cases[] = {{'A', 1, 1}, {'z', 2, 2}, {'5', 3, 3},  {'_', 4, 4},  {'.', 5, 5},
                {'$', 0, 6}, {'@', 0, 0}, {0x80, 7, 7}, {0xff, 7, 7}, {0, 0, 0}};
   for (const auto &c : cases) {
     EXPECT_EQ(label_char[c.c], c.label) << (int)c.c;

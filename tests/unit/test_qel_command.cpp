@@ -102,9 +102,8 @@ TEST(Suffix, Numbers) {
     const char *word;
     int expected;
   } cases[] = {
-      {"lib.a", 0}, {"x.so", 1}, {"x.o", 2},    {"x.s", 3},     {"x.S", 4},    {"x.c", 5},
-      {"x.C", 6},   {"x.cc", 7}, {"x.cxx", 8},  {"x.cpp", 9},   {"x.c++", 10}, {"prog", 11},
-      {"x.d", -1},  {"dir.d/x", -1}, {"x.c.o", 2}, {"x.", -1},
+      {"lib.a", 0}, {"x.so", 1},  {"x.o", 2},    {"x.s", 3},   {"x.S", 4},  {"x.c", 5},      {"x.C", 6},   {"x.cc", 7},
+      {"x.cxx", 8}, {"x.cpp", 9}, {"x.c++", 10}, {"prog", 11}, {"x.d", -1}, {"dir.d/x", -1}, {"x.c.o", 2}, {"x.", -1},
   };
   for (const auto &c : cases) EXPECT_EQ(suffix_of(c.word), c.expected) << c.word;
 }
@@ -132,8 +131,7 @@ TEST(ScanCommand, CompilerTable) {
       {"gcc -G 8 -m32 -m64 -march=x -m foo a.c", 1, "gcc -m32 -m64", "a.c", NULL, false, false},
       {"gcc -aux-info f -ansi -b m -bx a.c", 1, "gcc -ansi -bx", "a.c", NULL, false, false},
       {"gcc -dD -dI -dM -dN -dA a.c", 1, "gcc -dD -dI -dM -dN", "a.c", NULL, false, false},
-      {"gcc -fpic -fPIC -fpie -fPIE -flto -flto=auto -fno-inline a.c", 1, "gcc -fno-inline", "a.c", NULL, false,
-       false},
+      {"gcc -fpic -fPIC -fpie -fPIE -flto -flto=auto -fno-inline a.c", 1, "gcc -fno-inline", "a.c", NULL, false, false},
       {"gcc -include h.h -imacros m.h -idirafter d -iprefix p -iwithprefix w -isystem s a.c", 1,
        "gcc -include h.h -imacros m.h -idirafter d -iprefix p -iwithprefix w -isystem s", "a.c", NULL, false, false},
       {"gcc -iquote q -isysroot r -imultilib m -iwithprefixbefore b -ifoo a.c", 1,
@@ -214,10 +212,11 @@ TEST(ScanCommand, KindOfCommand) {
     const char *word0;
     bool assembler;
   } cases[] = {
-      {"/usr/bin/as", true}, {"x/as", true}, {"/as", false}, {"as", false}, {"/usr/bin/gas", true},
-      {"/gas", false}, {"/usr/bin/gcc", false}, {"/usr/bin/bas", false},
+      {"/usr/bin/as", true},  {"x/as", true},  {"/as", false},          {"as", false},
+      {"/usr/bin/gas", true}, {"/gas", false}, {"/usr/bin/gcc", false}, {"/usr/bin/bas", false},
   };
-  for (const auto &c : cases) EXPECT_EQ(scannedT(std::string(c.word0) + " x.s").command.running_as, c.assembler) << c.word0;
+  for (const auto &c : cases)
+    EXPECT_EQ(scannedT(std::string(c.word0) + " x.s").command.running_as, c.assembler) << c.word0;
 }
 
 TEST(CompileVector, HeadKeptOptionsSource) {
@@ -269,7 +268,7 @@ TEST_F(CompileDecision, Table) {
     const char *name;
     int unlink;
     int skip;
-    int source_time;  // 0: no source; else modification time
+    int source_time;     // 0: no source; else modification time
     int assembler_time;  // 0: no assembler file
     decisionE expected;
     int skip_after;

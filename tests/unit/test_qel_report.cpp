@@ -62,9 +62,7 @@ linesT facts() {
 
 // Instruction lines in the layouts of 32-bit and 64-bit code.
 std::string insn32(const char *textP) { return std::string("00000003:\te8 fc ff ff ff       \t") + textP; }
-std::string insn64(const char *textP) {
-  return std::string("0000000000000004:\te8 00 00 00 00       \t") + textP;
-}
+std::string insn64(const char *textP) { return std::string("0000000000000004:\te8 00 00 00 00       \t") + textP; }
 
 // Each line goes to the callback in a writable buffer of its own.
 void feed(const linesT &lines) {
@@ -95,10 +93,10 @@ const reportT reports[] = {
      0},
     {"32-bit headers define, call lines call, once per pair with their count",
      {head32[0], head32[1], head32[2], head32[3], "", "Source /t/a.c", "Line 5", "00000000 <f>:", "Line 6",
-      insn32("call   4 <g>"), insn32("call   9 <g>"), insn32("call   e <h>+0x3"), "", "Line 9", "00000020 <g>:",
-      insn32("call   24 <f>"), "End of report"},
-     {"0 a.o /t/a.c", "C f g x2 /t/a.c:6", "C f h x1 /t/a.c:6", "C g f x1 /t/a.c:9", "F f /t/a.c:5",
-      "F g /t/a.c:9", "F h", "S a.o"},
+      insn32("call   4 <g>"), insn32("call   9 <g>"), insn32("call   e <h>+0x3"), "", "Line 9",
+      "00000020 <g>:", insn32("call   24 <f>"), "End of report"},
+     {"0 a.o /t/a.c", "C f g x2 /t/a.c:6", "C f h x1 /t/a.c:6", "C g f x1 /t/a.c:9", "F f /t/a.c:5", "F g /t/a.c:9",
+      "F h", "S a.o"},
      0},
     {"@PLT is cut from a name longer than four, and only in capitals",
      {head32[0], head32[1], "00000000 <f>:", insn32("call   4 <g@PLT>"), insn32("call   4 <@PLT>"),
@@ -111,17 +109,16 @@ const reportT reports[] = {
      {"F f", "S a.o"},
      0},
     {"the members of an archive: one archive, a source and file 0 each, the functions of both",
-     {"Archive lib.a", "", "File a.o", "Format elf32-i386", "", "Source /t/a.c", "Line 2", "00000000 <f>:",
-      insn32("call   4 <g>"), "", "File b.o", "Format elf32-i386", "", "Source /t/b.c", "Line 7", "00000000 <g>:",
-      "End of report"},
+     {"Archive lib.a", "", "File a.o", "Format elf32-i386", "", "Source /t/a.c", "Line 2",
+      "00000000 <f>:", insn32("call   4 <g>"), "", "File b.o", "Format elf32-i386", "", "Source /t/b.c", "Line 7",
+      "00000000 <g>:", "End of report"},
      {"0 /t/lib.a(a.o) /t/a.c", "0 /t/lib.a(b.o) /t/b.c", "A /t/lib.a", "C f g x1 /t/a.c:2", "F f /t/a.c:2",
       "F g /t/b.c:7", "S /t/lib.a(a.o)", "S /t/lib.a(b.o)"},
      0},
     {"a member without line information takes no file, line or function of the one before",
-     {"Archive lib.a", "", "File a.o", "Format elf32-i386", "", "Source /t/a.c", "Line 2", "00000000 <f>:",
-      "", "File b.o", "Format elf32-i386", insn32("call   4 <h>"), "00000000 <g>:", "End of report"},
-     {"0 /t/lib.a(a.o) /t/a.c", "A /t/lib.a", "F f /t/a.c:2", "F g", "F h", "S /t/lib.a(a.o)",
-      "S /t/lib.a(b.o)"},
+     {"Archive lib.a", "", "File a.o", "Format elf32-i386", "", "Source /t/a.c", "Line 2", "00000000 <f>:", "",
+      "File b.o", "Format elf32-i386", insn32("call   4 <h>"), "00000000 <g>:", "End of report"},
+     {"0 /t/lib.a(a.o) /t/a.c", "A /t/lib.a", "F f /t/a.c:2", "F g", "F h", "S /t/lib.a(a.o)", "S /t/lib.a(b.o)"},
      0},
     {"every Archive and File line makes a new entity",
      {"Archive lib.a", "", "File a.o", "Archive lib.a", "", "File a.o", "End of report"},
@@ -133,14 +130,14 @@ const reportT reports[] = {
      0},
     {"in executable mode each Source line selects a source under the executable",
      {"", "File prog", "Format elf32-i386", "Disassembly of section .init", "", "Source /u/a.c", "Line 3",
-      "00000000 <f>:", "Disassembly of section .text", "", "Source src/b.c", "Line 8", "00000010 <g>:",
-      insn32("call   4 <f>"), "Source /u/a.c", "End of report"},
+      "00000000 <f>:", "Disassembly of section .text", "", "Source src/b.c", "Line 8",
+      "00000010 <g>:", insn32("call   4 <f>"), "Source /u/a.c", "End of report"},
      {"0 prog/u/a.c /u/a.c", "0 prog/t/src/b.c /t/src/b.c", "C g f x1 /t/src/b.c:8", "F f /u/a.c:3", "F g /t/src/b.c:8",
       "S prog", "S prog/u/a.c", "S prog/t/src/b.c"},
      0},
     {"only the first Disassembly line can switch on executable mode",
-     {"", "File a.o", "Disassembly of section .text", "Disassembly of section .init", "Source /u/a.c",
-      "Source /u/b.c", "End of report"},
+     {"", "File a.o", "Disassembly of section .text", "Disassembly of section .init", "Source /u/a.c", "Source /u/b.c",
+      "End of report"},
      {"0 a.o /u/a.c", "S a.o"},
      0},
     {"a .init section with more after its name is no executable",
@@ -172,10 +169,7 @@ const reportT reports[] = {
      {"Source /t/a.c", "Line 3", "Function f", "End of report"},
      {"F f"},
      0},
-    {"End of report is found by its first thirteen characters",
-     {"File m.c", "End of reports"},
-     {"S m.c"},
-     0},
+    {"End of report is found by its first thirteen characters", {"File m.c", "End of reports"}, {"S m.c"}, 0},
     {"a report without End of report fails, and keeps its facts",
      {"File m.c", "Function f", "Calls g"},
      {"C f g x1", "F f", "F g", "S m.c"},
@@ -220,8 +214,8 @@ FACT_TEST(ReportConsumer, CallsCountWhateverTheSettingAndFunctionsKeepTheirPlace
   definedP->m_fileP = new Cfile(compiledP, 1, path);
   definedP->m_lineno = 40;
   read_object_init(suffix_o);
-  feed({"", "File prog", "Disassembly of section .init", "Source /t/a.c", "Line 3", "00000000 <f>:",
-        insn32("call   4 <g>"), "End of report"});
+  feed({"", "File prog", "Disassembly of section .init", "Source /t/a.c", "Line 3",
+        "00000000 <f>:", insn32("call   4 <g>"), "End of report"});
   // The compiled source is found again; its function keeps its position.
   EXPECT_EQ(facts(), linesT({"0 /t/a.c /t/a.c", "1 /t/a.c /t/a.c", "C f g x1 /t/a.c:3", "F f /t/a.c:40 in /t/a.c",
                              "F g", "S /t/a.c", "S prog"}));
@@ -240,8 +234,8 @@ class ReportedObjects : public ::testing::Test {
     char pattern[] = "/tmp/test_qel_report_XXXXXX";
     s_dir = mkdtemp(pattern);
     std::string source = QEL_FIXTURES "/qelo/calls.c";
-    std::string command = "cd " + s_dir + " && gcc -m32 -g -c " + source + " -o calls32.o && gcc -m64 -g -c " +
-                          source + " -o calls64.o && cp calls32.o symtab.o && python3 " QEL_FIXTURES
+    std::string command = "cd " + s_dir + " && gcc -m32 -g -c " + source + " -o calls32.o && gcc -m64 -g -c " + source +
+                          " -o calls64.o && cp calls32.o symtab.o && python3 " QEL_FIXTURES
                           "/../e2e/elf_patch.py symtab.o size .symtab 0x7ffffff0 && echo text > text.txt";
     ASSERT_EQ(system(command.c_str()), 0) << command;
   }
@@ -271,8 +265,8 @@ bool has_line(const linesT &lines, const std::string &prefix) {
 }
 
 // A case of this suite, run in a fresh fact model.
-#define OBJECTS_TEST(name)                                                 \
-  static void name##_body();                                               \
+#define OBJECTS_TEST(name)                                                   \
+  static void name##_body();                                                 \
   TEST_F(ReportedObjects, name) { EXPECT_EQ(0, run_isolated(name##_body)); } \
   static void name##_body()
 

@@ -139,17 +139,16 @@ TEST(Document, DirectoriesArchivesSourcesAndCollections) {
             "** !!Warning!! - Lost directories 4 seen but 5 created\n"
             "** !!Warning!! - Lost archives 1 seen but 2 created\n"
             "** !!Warning!! - Lost sources 3 seen but 5 created\n");
-  std::string expected = "$INSTANCE " + id('D', dirP) + " D\n" + "$INSTANCE " + id('D', objP) + " D\n" +
-                         "$INSTANCE " + id('A', archiveP) + " A\n" + "$INSTANCE " + id('S', sourceP) + " S\n" +
-                         "$INSTANCE " + id('S', memberP) + " S\n" + "$INSTANCE " + id('B', collectionP) + " B\n" +
-                         "contain " + id('A', archiveP) + " " + id('D', objP) + "\n" + "contain " + id('D', dirP) +
-                         " " + id('A', archiveP) + "\n" + "contain " + id('D', dirP) + " " + id('S', sourceP) +
-                         "\n" + "contain " + id('D', objP) + " " + id('S', memberP) + "\n" +
-                         "\nFACT ATTRIBUTE :\n\n" + id('D', dirP) + " {label=\"/top/only\" file=\"/top/only\"}\n" +
-                         id('D', objP) + " {label=\"obj\" file=\"./obj\"}\n" + id('A', archiveP) +
-                         " {label=\"lib.a\" file=\"./lib.a\"}\n" + id('S', sourceP) +
-                         " {label=\"a.c\" file=\"./a.c\"}\n" + id('S', memberP) + " {label=\"m.o\" file=\"./m.o\"}\n" +
-                         id('B', collectionP) + " {label=\":library:\" file=\"./:library:\"}\n";
+  std::string expected =
+      "$INSTANCE " + id('D', dirP) + " D\n" + "$INSTANCE " + id('D', objP) + " D\n" + "$INSTANCE " + id('A', archiveP) +
+      " A\n" + "$INSTANCE " + id('S', sourceP) + " S\n" + "$INSTANCE " + id('S', memberP) + " S\n" + "$INSTANCE " +
+      id('B', collectionP) + " B\n" + "contain " + id('A', archiveP) + " " + id('D', objP) + "\n" + "contain " +
+      id('D', dirP) + " " + id('A', archiveP) + "\n" + "contain " + id('D', dirP) + " " + id('S', sourceP) + "\n" +
+      "contain " + id('D', objP) + " " + id('S', memberP) + "\n" + "\nFACT ATTRIBUTE :\n\n" + id('D', dirP) +
+      " {label=\"/top/only\" file=\"/top/only\"}\n" + id('D', objP) + " {label=\"obj\" file=\"./obj\"}\n" +
+      id('A', archiveP) + " {label=\"lib.a\" file=\"./lib.a\"}\n" + id('S', sourceP) +
+      " {label=\"a.c\" file=\"./a.c\"}\n" + id('S', memberP) + " {label=\"m.o\" file=\"./m.o\"}\n" +
+      id('B', collectionP) + " {label=\":library:\" file=\"./:library:\"}\n";
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 

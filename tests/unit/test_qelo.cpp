@@ -24,26 +24,20 @@ static char g_name[] = "test_qelo";
 static linesT g_lines;
 static jmp_buf g_jump;
 
-static void collect(int lth, char *lineP)
-{
+static void collect(int lth, char *lineP) {
   EXPECT_EQ((size_t)lth, strlen(lineP)) << lineP;
   g_lines.emplace_back(lineP);
 }
 
 // A consumer that writes into every line it is handed.
-static void scribble(int lth, char *lineP)
-{
+static void scribble(int lth, char *lineP) {
   g_lines.emplace_back(lineP);
   memset(lineP, 'X', lth);
 }
 
-static void on_fatal()
-{
-  longjmp(g_jump, 1);
-}
+static void on_fatal() { longjmp(g_jump, 1); }
 
-static linesT report(const std::string &path, callbackT callback = collect)
-{
+static linesT report(const std::string &path, callbackT callback = collect) {
   g_lines.clear();
   objdumpfile(path.c_str(), callback);
   return g_lines;
@@ -62,8 +56,7 @@ static disassembler_ftype g_real_fn;
 // The addresses of the instructions disassembled with a relocation attached.
 static std::vector<bfd_vma> g_with_reloc;
 
-static int failing_fn(bfd_vma vma, disassemble_info *info)
-{
+static int failing_fn(bfd_vma vma, disassemble_info *info) {
   if (info->flags & INSN_HAS_RELOC) {
     g_with_reloc.push_back(vma);
   }
@@ -76,8 +69,7 @@ static int failing_fn(bfd_vma vma, disassemble_info *info)
   return g_failure.result;
 }
 
-disassembler_ftype disassembler(enum bfd_architecture arch, bool big, unsigned long mach, bfd *abfd)
-{
+disassembler_ftype disassembler(enum bfd_architecture arch, bool big, unsigned long mach, bfd *abfd) {
   typedef disassembler_ftype (*realT)(enum bfd_architecture, bool, unsigned long, bfd *);
   static realT realP = (realT)dlsym(RTLD_NEXT, "disassembler");
   g_real_fn = realP(arch, big, mach, abfd);
@@ -86,52 +78,39 @@ disassembler_ftype disassembler(enum bfd_architecture arch, bool big, unsigned l
 
 // The objects of the tests, made once in a temporary directory.
 class Reader : public ::testing::Test {
-protected:
+ protected:
   static std::string s_dir;
 
-  static void run(const std::string &command)
-  {
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-  }
+  static void run(const std::string &command) { ASSERT_EQ(system(command.c_str()), 0) << command; }
 
-  static void SetUpTestSuite()
-  {
+  static void SetUpTestSuite() {
     char pattern[] = "/tmp/test_qelo_XXXXXX";
     s_dir = mkdtemp(pattern);
     std::string fixtures = QEL_FIXTURES "/qelo/";
     std::string patch = "python3 " QEL_FIXTURES "/../e2e/elf_patch.py ";
-    run("cd " + s_dir + " && gcc -m32 -c " + fixtures + "edges.s -o edges.o"
-        + " && gcc -m32 -c " + fixtures + "order.s -o order.o"
-        + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o"
-        + " && gcc -m64 -c " + fixtures + "calls64.s -o calls64.o"
-        + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o"
-        + " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped"
-        + " && ar rc both.a calls32.o loops32.o && ar rc none.a"
-        + " && : > empty.o && mkdir dir && echo text > text.txt"
-        + " && cp calls32.o symtab.o && " + patch + "symtab.o size .symtab 0x7ffffff0");
+    run("cd " + s_dir + " && gcc -m32 -c " + fixtures + "edges.s -o edges.o" + " && gcc -m32 -c " + fixtures +
+        "order.s -o order.o" + " && gcc -m32 -c " + fixtures + "calls32.s -o calls32.o" + " && gcc -m64 -c " +
+        fixtures + "calls64.s -o calls64.o" + " && gcc -m32 -c " + fixtures + "loops32.s -o loops32.o" +
+        " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped" +
+        " && ar rc both.a calls32.o loops32.o && ar rc none.a" +
+        " && : > empty.o && mkdir dir && echo text > text.txt" + " && cp calls32.o symtab.o && " + patch +
+        "symtab.o size .symtab 0x7ffffff0");
     objdump_init(g_name);
   }
 
-  static void TearDownTestSuite()
-  {
-    run("rm -rf " + s_dir);
-  }
+  static void TearDownTestSuite() { run("rm -rf " + s_dir); }
 
-  static std::string path(const char *nameP)
-  {
-    return s_dir + "/" + nameP;
-  }
+  static std::string path(const char *nameP) { return s_dir + "/" + nameP; }
 };
 
 std::string Reader::s_dir;
 
-TEST(Burp, AppendsAndGrows)
-{
+TEST(Burp, AppendsAndGrows) {
   static const struct {
     const char *nameP;
     size_t lth;
   } cases[] = {
-    {"empty", 0}, {"short", 5}, {"one below the start size", 119}, {"the start size", 120}, {"long", 300},
+      {"empty", 0}, {"short", 5}, {"one below the start size", 119}, {"the start size", 120}, {"long", 300},
   };
   for (const auto &c : cases) {
     SFILE f = {(char *)malloc(121), 0, 120};
@@ -145,8 +124,7 @@ TEST(Burp, AppendsAndGrows)
   }
 }
 
-TEST(Burp, TextThatCannotBeFormattedAppendsNothing)
-{
+TEST(Burp, TextThatCannotBeFormattedAppendsNothing) {
   setlocale(LC_ALL, "C");
   static const wchar_t unconvertible[] = {0x100, 0};
   SFILE f = {(char *)malloc(121), 0, 120};
@@ -156,8 +134,7 @@ TEST(Burp, TextThatCannotBeFormattedAppendsNothing)
   free(f.buffer);
 }
 
-TEST(Burp, NullTextAsTheLibraryFormatsIt)
-{
+TEST(Burp, NullTextAsTheLibraryFormatsIt) {
   const char *volatile nullP = NULL;
   char expected[16];
   snprintf(expected, sizeof expected, "%s", nullP);
@@ -167,36 +144,28 @@ TEST(Burp, NullTextAsTheLibraryFormatsIt)
   free(f.buffer);
 }
 
-TEST_F(Reader, PathsWithoutAReport)
-{
+TEST_F(Reader, PathsWithoutAReport) {
   static const struct {
     const char *nameP;
     linesT expected;
   } cases[] = {
-    {"missing.o", {}},
-    {"empty.o", {}},
-    {"dir", {}},
-    {"text.txt", {"End of report"}},
+      {"missing.o", {}},
+      {"empty.o", {}},
+      {"dir", {}},
+      {"text.txt", {"End of report"}},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(report(path(c.nameP)), c.expected) << c.nameP;
   }
 }
 
-TEST_F(Reader, ArchiveWithoutMembers)
-{
+TEST_F(Reader, ArchiveWithoutMembers) {
   EXPECT_EQ(report(path("none.a")), linesT({"Archive " + path("none.a"), "End of report"}));
 }
 
-TEST_F(Reader, ListingEdgeCases)
-{
+TEST_F(Reader, ListingEdgeCases) {
   linesT expected = {
-    "",
-    "File " + path("edges.o"),
-    "Format elf32-i386",
-    "Disassembly of section .text",
-    "",
-    "00000000 <first>-0x10:",
+      "", "File " + path("edges.o"), "Format elf32-i386", "Disassembly of section .text", "", "00000000 <first>-0x10:",
   };
   for (int i = 0; i < 16; ++i) {
     char line[80];
@@ -204,55 +173,54 @@ TEST_F(Reader, ListingEdgeCases)
     expected.push_back(line);
   }
   linesT rest = {
-    "",
-    "00000010 <first>:",
-    "00000010:\tc3                   \tret",
-    "\t...",  // eight zero bytes
-    "00000019:\tc3                   \tret",
-    "",
-    "0000001a <tail2>:",
-    "0000001a:\tc3                   \tret",
-    "\t...",  // two zero bytes at the block's end
-    "",
-    "0000001d <tail3>:",
-    "0000001d:\tc3                   \tret",
-    "0000001e:\t00 00                \tadd    %al,(%eax)",  // three at the end are listed
-    "\t...",
-    "",
-    "00000021 <long10>:",
-    "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
-    "00000028:\t56 34 12 ",
-    "",
-    "0000002b <caller>:",
-    "0000002b:\t50                   \tpush   %eax",
-    "0000002c:\te8 fc ff ff ff       \tcall   2d <ext>+0x2d",  // right after a one-byte instruction
-    "00000031:\tb8 01 00 00 00       \tmov    $0x1,%eax",
-    "00000036:\te8 fc ff ff ff       \tcall   37 <ext>+0x37",
-    "0000003b:\tc3                   \tret",
-    "",
-    "0000003c <table>:",
-    "0000003c:\t48 65 6c 6c 6f 2c 20 72 65 70 6f 72 74 21 01 02     Hello, report!..",
-    "0000004c:\t74 61 69 6c                                         tail",
-    "",
-    "00000050 <after>:",
-    "00000050:\tc3                   \tret",
-    "Disassembly of section .text.nosym",
-    "",
-    "00000000 {.text.nosym}:",
-    "00000000:\t90                   \tnop",
-    "00000001:\tc3                   \tret",
-    "End of report",
+      "",
+      "00000010 <first>:",
+      "00000010:\tc3                   \tret",
+      "\t...",  // eight zero bytes
+      "00000019:\tc3                   \tret",
+      "",
+      "0000001a <tail2>:",
+      "0000001a:\tc3                   \tret",
+      "\t...",  // two zero bytes at the block's end
+      "",
+      "0000001d <tail3>:",
+      "0000001d:\tc3                   \tret",
+      "0000001e:\t00 00                \tadd    %al,(%eax)",  // three at the end are listed
+      "\t...",
+      "",
+      "00000021 <long10>:",
+      "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+      "00000028:\t56 34 12 ",
+      "",
+      "0000002b <caller>:",
+      "0000002b:\t50                   \tpush   %eax",
+      "0000002c:\te8 fc ff ff ff       \tcall   2d <ext>+0x2d",  // right after a one-byte instruction
+      "00000031:\tb8 01 00 00 00       \tmov    $0x1,%eax",
+      "00000036:\te8 fc ff ff ff       \tcall   37 <ext>+0x37",
+      "0000003b:\tc3                   \tret",
+      "",
+      "0000003c <table>:",
+      "0000003c:\t48 65 6c 6c 6f 2c 20 72 65 70 6f 72 74 21 01 02     Hello, report!..",
+      "0000004c:\t74 61 69 6c                                         tail",
+      "",
+      "00000050 <after>:",
+      "00000050:\tc3                   \tret",
+      "Disassembly of section .text.nosym",
+      "",
+      "00000000 {.text.nosym}:",
+      "00000000:\t90                   \tnop",
+      "00000001:\tc3                   \tret",
+      "End of report",
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(report(path("edges.o")), expected);
 }
 
-TEST_F(Reader, SymbolsAtOneAddressNameItByTheirOrder)
-{
+TEST_F(Reader, SymbolsAtOneAddressNameItByTheirOrder) {
   // Each header's rival at its address: a data object, a local function, a
   // name with a leading '.', names ending in ".o" and ".a", a compiler
   // marker, and a longer name beside a one-character one.
-  linesT expected = {"00000000 <zfun>:",      "00000001 <zglobal>:",   "00000002 <zdot>:", "00000003 <zfile>:",
+  linesT expected = {"00000000 <zfun>:",     "00000001 <zglobal>:",   "00000002 <zdot>:", "00000003 <zfile>:",
                      "00000004 <zarchive>:", "00000005 <zcompiled>:", "00000006 <o>:"};
   linesT headers;
   for (const std::string &line : report(path("order.o"))) {
@@ -263,8 +231,7 @@ TEST_F(Reader, SymbolsAtOneAddressNameItByTheirOrder)
   EXPECT_EQ(headers, expected);
 }
 
-TEST_F(Reader, AFailedInstructionEndsItsBlockOnly)
-{
+TEST_F(Reader, AFailedInstructionEndsItsBlockOnly) {
   // The block of long10 (at 0x21, one instruction) fails at its start, the
   // block of caller (at 0x2b) at its second instruction.
   static const struct {
@@ -274,17 +241,23 @@ TEST_F(Reader, AFailedInstructionEndsItsBlockOnly)
     const char *textP;
     linesT expected;
   } cases[] = {
-    {"failure with text", 0x21, -1, "(bad", {"00000021 <long10>:", "00000021:\t(bad"}},
-    {"failure without text", 0x21, -1, NULL, {"00000021 <long10>:"}},
-    {"result 0 with text", 0x21, 0, "nop?", {"00000021 <long10>:", "00000021:\tnop?"}},
-    {"result 0 without text", 0x21, 0, NULL, {"00000021 <long10>:"}},
-    {"failure inside a block", 0x2c, -1, "(bad",
-     {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
-      "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax",
-      "0000002c:\t(bad"}},
-    {"failure inside a block without text", 0x2c, -1, NULL,
-     {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
-      "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax"}},
+      {"failure with text", 0x21, -1, "(bad", {"00000021 <long10>:", "00000021:\t(bad"}},
+      {"failure without text", 0x21, -1, NULL, {"00000021 <long10>:"}},
+      {"result 0 with text", 0x21, 0, "nop?", {"00000021 <long10>:", "00000021:\tnop?"}},
+      {"result 0 without text", 0x21, 0, NULL, {"00000021 <long10>:"}},
+      {"failure inside a block",
+       0x2c,
+       -1,
+       "(bad",
+       {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+        "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax",
+        "0000002c:\t(bad"}},
+      {"failure inside a block without text",
+       0x2c,
+       -1,
+       NULL,
+       {"00000021 <long10>:", "00000021:\tc7 80 44 33 22 11 78 \tmovl   $0x12345678,0x11223344(%eax)",
+        "00000028:\t56 34 12 ", "", "0000002b <caller>:", "0000002b:\t50                   \tpush   %eax"}},
   };
   for (const auto &c : cases) {
     g_failure = {true, c.vma, c.result, c.textP};
@@ -300,8 +273,7 @@ TEST_F(Reader, AFailedInstructionEndsItsBlockOnly)
   }
 }
 
-TEST_F(Reader, AFailedBlockLeavesNoRelocationToTheNext)
-{
+TEST_F(Reader, AFailedBlockLeavesNoRelocationToTheNext) {
   // twice, the first block of .text, fails at its start, before its call to
   // the pc thunk; h's block follows.
   g_with_reloc.clear();
@@ -311,9 +283,8 @@ TEST_F(Reader, AFailedBlockLeavesNoRelocationToTheNext)
   g_failure = {true, 0, -1, "(bad"};
   linesT lines = report(path("calls32.o"));
   g_failure.set = false;
-  auto h = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
-    return line.size() > 9 && line.compare(8, 5, " <h>:") == 0;
-  });
+  auto h = std::find_if(lines.begin(), lines.end(),
+                        [](const std::string &line) { return line.size() > 9 && line.compare(8, 5, " <h>:") == 0; });
   ASSERT_TRUE(h != lines.end());
   bfd_vma h_vma = strtoul(h->c_str(), NULL, 16);
   std::vector<bfd_vma> later;
@@ -327,8 +298,7 @@ TEST_F(Reader, AFailedBlockLeavesNoRelocationToTheNext)
 }
 
 // The callee of every call line, as the consumer of 32-bit code reads it.
-static linesT callees(const linesT &lines)
-{
+static linesT callees(const linesT &lines) {
   linesT names;
   for (const std::string &line : lines) {
     if (line.size() > 36 && line[8] == ':' && line.compare(32, 5, "call ") == 0) {
@@ -339,17 +309,15 @@ static linesT callees(const linesT &lines)
   return names;
 }
 
-TEST_F(Reader, CallsAreNamedByTheirRelocations)
-{
+TEST_F(Reader, CallsAreNamedByTheirRelocations) {
   // sink and g are undefined, h is defined in the object, twice needs no
   // relocation, and each thunk call follows a one-byte push.
-  linesT expected = {"__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.bx",
-                     "sink", "g", "twice", "h"};
+  linesT expected = {
+      "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.bx", "sink", "g", "twice", "h"};
   EXPECT_EQ(callees(report(path("calls32.o"))), expected);
 }
 
-TEST_F(Reader, SourceAndLineLinesNeverRepeat)
-{
+TEST_F(Reader, SourceAndLineLinesNeverRepeat) {
   std::string source;
   std::string line;
   int lines = 0;
@@ -368,8 +336,7 @@ TEST_F(Reader, SourceAndLineLinesNeverRepeat)
   EXPECT_GT(lines, 3);
 }
 
-TEST_F(Reader, SixtyFourBitAddressesHaveSixteenDigits)
-{
+TEST_F(Reader, SixtyFourBitAddressesHaveSixteenDigits) {
   int listed = 0;
   for (const std::string &line : report(path("calls64.o"))) {
     if (line.size() > 17 && strchr("0123456789abcdef", line[0])) {
@@ -381,8 +348,7 @@ TEST_F(Reader, SixtyFourBitAddressesHaveSixteenDigits)
   EXPECT_GT(listed, 5);
 }
 
-TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers)
-{
+TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers) {
   int headers = 0;
   int branches = 0;
   for (const std::string &line : report(path("stripped"))) {
@@ -391,8 +357,8 @@ TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers)
       ++headers;
     }
     size_t operand = line.find(" 0x", 32);
-    if (line.size() > 36 && line[8] == ':' && (line[32] == 'j' || line.compare(32, 5, "call ") == 0)
-        && line.find('*') == std::string::npos) {
+    if (line.size() > 36 && line[8] == ':' && (line[32] == 'j' || line.compare(32, 5, "call ") == 0) &&
+        line.find('*') == std::string::npos) {
       EXPECT_NE(operand, std::string::npos) << line;
       EXPECT_EQ(line.find('<'), std::string::npos) << line;
       ++branches;
@@ -402,8 +368,7 @@ TEST_F(Reader, WithoutSymbolsAddressesAreBareNumbers)
   EXPECT_GT(branches, 3);
 }
 
-TEST_F(Reader, ArchiveMembersAndALongHeader)
-{
+TEST_F(Reader, ArchiveMembersAndALongHeader) {
   linesT lines = report(path("both.a"));
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Archive " + path("both.a"));
@@ -414,21 +379,19 @@ TEST_F(Reader, ArchiveMembersAndALongHeader)
   bool long_header = false;
   for (const std::string &line : lines) {
     files += line.rfind("File ", 0) == 0;
-    long_header |= line.size() > 120 && line.find("<a_function_with_a_rather_long_name") == 9
-                   && line.compare(line.size() - 2, 2, ">:") == 0;
+    long_header |= line.size() > 120 && line.find("<a_function_with_a_rather_long_name") == 9 &&
+                   line.compare(line.size() - 2, 2, ">:") == 0;
   }
   EXPECT_EQ(files, 2);
   EXPECT_TRUE(long_header);
 }
 
-TEST_F(Reader, WritingIntoALineChangesNoLaterLine)
-{
+TEST_F(Reader, WritingIntoALineChangesNoLaterLine) {
   linesT plain = report(path("loops32.o"));
   EXPECT_EQ(report(path("loops32.o"), scribble), plain);
 }
 
-TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn)
-{
+TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn) {
   linesT good = report(path("calls32.o"));
   std::string bad = path("symtab.o");
   objdump_init(g_name, on_fatal);
@@ -451,8 +414,7 @@ TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn)
   objdump_init(g_name);
 }
 
-TEST_F(Reader, ErrorStatusStaysOnceSet)
-{
+TEST_F(Reader, ErrorStatusStaysOnceSet) {
   report(path("text.txt"));
   EXPECT_EQ(objdump_finalize(), 1);
   objdump_init(g_name);
@@ -460,13 +422,12 @@ TEST_F(Reader, ErrorStatusStaysOnceSet)
   EXPECT_EQ(objdump_finalize(), 1);
 }
 
-TEST_F(Reader, EachPathReturnsItsOwnStatus)
-{
+TEST_F(Reader, EachPathReturnsItsOwnStatus) {
   static const struct {
     const char *nameP;
     int status;
   } cases[] = {
-    {"text.txt", 1}, {"calls32.o", 0}, {"both.a", 0}, {"missing.o", 0}, {"dir", 0}, {"text.txt", 1}, {"empty.o", 0},
+      {"text.txt", 1}, {"calls32.o", 0}, {"both.a", 0}, {"missing.o", 0}, {"dir", 0}, {"text.txt", 1}, {"empty.o", 0},
   };
   testing::internal::CaptureStderr();
   for (const auto &c : cases) {

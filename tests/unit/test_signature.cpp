@@ -32,9 +32,7 @@ std::vector<std::string> dictionary_of(const Csignature &parser) {
   return texts;
 }
 
-int nodes_used(const Csignature &parser) {
-  return parser.m_nodes_max - (int)(parser.m_nodes_endP - parser.m_nodesP);
-}
+int nodes_used(const Csignature &parser) { return parser.m_nodes_max - (int)(parser.m_nodes_endP - parser.m_nodesP); }
 
 // The first node of a type in input order, or null.
 const Csignature_node *find_node(const Csignature_node *nodeP, signature_typeE type) {

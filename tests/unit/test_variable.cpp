@@ -84,9 +84,7 @@ const precedenceT precedence[] = {
     {"a static with a '.' belongs to its function", {{"n.1", S, 0, 0}}, {"n.1", S, 0, 0, none, 0}},
     {"a static with a '.' is not another function's", {{"n.1", S, 0, 0}}, {"n.1", S, 0, 1, none, none}},
     {"a static with a '.' outside a function is not found", {{"n.1", S, 0, none}}, {"n.1", S, 0, none, none, none}},
-    {"of two plain variables the first wins",
-     {{"x", 0, 0, none}, {"x", S, none, none}},
-     {"x", R, 2, none, none, 0}},
+    {"of two plain variables the first wins", {{"x", 0, 0, none}, {"x", S, none, none}}, {"x", R, 2, none, none, 0}},
     {"the address of a target is found for that target",
      {{"v", 0, 0, none}, {"v", A, 1, none}},
      {"v", A, 2, none, 0, 1}},
@@ -110,9 +108,9 @@ void precedence_body() {
       made.push_back(Cvariable::locate(textT(step.nameP), step.request, scopes.source(step.source),
                                        scopes.function(step.function)));
     const queryT &query = row.query;
-    Cvariable *foundP = *Cvariable::exists(query.nameP, query.request, scopes.source(query.source),
-                                           scopes.function(query.function),
-                                           query.target == none ? NULL : made[(size_t)query.target]);
+    Cvariable *foundP =
+        *Cvariable::exists(query.nameP, query.request, scopes.source(query.source), scopes.function(query.function),
+                           query.target == none ? NULL : made[(size_t)query.target]);
     EXPECT_EQ(query.expected == none ? NULL : made[(size_t)query.expected], foundP) << row.caseP;
   }
 }
@@ -163,7 +161,7 @@ FACT_TEST(Variable, ParentAndFlagsOfNewVariables) {
   for (const parentT &row : parents) {
     Cvariable *variableP =
         Cvariable::locate(textT(row.nameP), row.request, scopes.source(row.source), scopes.function(row.function));
-    Centity *expectedP = row.parent == 0 ? scopes.source(row.source)
+    Centity *expectedP = row.parent == 0   ? scopes.source(row.source)
                          : row.parent == 1 ? scopes.function(row.function)
                                            : NULL;
     EXPECT_EQ(expectedP, variableP->m_parentP) << row.nameP;
@@ -266,7 +264,7 @@ FACT_TEST(Variable, ResolveGivesAddressesTheirTargets) {
   scopesT scopes;
   Cfunction *fP = Cfunction::locate(textT("f"), R, scopes.source(0));
   Cvariable *to_fP = Cvariable::locate(textT("f"), A, scopes.source(0), NULL);
-  fP->m_parentP = NULL;                    // the address came first: no target yet
+  fP->m_parentP = NULL;  // the address came first: no target yet
   to_fP->m_parentP = NULL;
   to_fP->m_flags &= ~FLAG_function_address;
   Cvariable *to_gooP = Cvariable::locate(textT("_Z3gooi"), A, scopes.source(0), NULL);

@@ -22,15 +22,13 @@ namespace {
 
 std::vector<std::string> g_lines;
 
-void collect(int lth, char *lineP)
-{
+void collect(int lth, char *lineP) {
   EXPECT_EQ((size_t)lth, strlen(lineP));
   g_lines.emplace_back(lineP, lth);
   memset(lineP, 'X', lth);  // the line is the consumer's to write into
 }
 
-std::string joined(const std::vector<std::string> &lines)
-{
+std::string joined(const std::vector<std::string> &lines) {
   std::string text;
   for (const std::string &line : lines) {
     text += line + "\n";
@@ -39,8 +37,7 @@ std::string joined(const std::vector<std::string> &lines)
 }
 
 // The report between "File t.c" and "End of report", one line each.
-std::string scanned(const std::string &text)
-{
+std::string scanned(const std::string &text) {
   g_lines.clear();
   vur_parse("t.c", text.data(), text.size(), collect);
   EXPECT_GE(g_lines.size(), 2u);
@@ -78,17 +75,13 @@ const caseT cases[] = {
     {"constructor with initializers", "A::A(int x) : a(x), b(2) { c(); }",
      "Line 0\nFunction A::A\nFunction a\nFunction b\nCalls c\n"},
     {"escaped quote inside a string", "void f() { s = \"a\\\" g(b);\"; }", "Line 0\nFunction f\n"},
-    {"escaped quote inside a character", "void f() { c = '\\''; g(c); }",
-     "Line 0\nFunction f\nCalls g\n"},
+    {"escaped quote inside a character", "void f() { c = '\\''; g(c); }", "Line 0\nFunction f\nCalls g\n"},
     {"numbers before a parenthesis", "void f() { 0x10(a); 1e5(b); 7(c); }", "Line 0\nFunction f\n"},
-    {"digit separators", "void f() { x = 1'000'000 + 0xFF'FF; g(x); }",
-     "Line 0\nFunction f\nCalls g\n"},
-    {"digit separators in arguments", "void f() { g(1'000, 0x1'F); h(2); }",
-     "Line 0\nFunction f\nCalls g\nCalls h\n"},
+    {"digit separators", "void f() { x = 1'000'000 + 0xFF'FF; g(x); }", "Line 0\nFunction f\nCalls g\n"},
+    {"digit separators in arguments", "void f() { g(1'000, 0x1'F); h(2); }", "Line 0\nFunction f\nCalls g\nCalls h\n"},
     {"character literal prefix", "void f() { c = L'x'; g(u8'y'); }", "Line 0\nFunction f\nCalls g\n"},
     {"pointer and template calls", "void f() { (*fp)(x); t<T>(x); a[1](x); }", "Line 0\nFunction f\n"},
-    {"prototypes and declarations at file level", "int f(int);\nextern int g(void);\nint x = h(1);\n",
-     ""},
+    {"prototypes and declarations at file level", "int f(int);\nextern int g(void);\nint x = h(1);\n", ""},
     {"old-style definition", "int f(a) int a; { g(a); }", ""},
     {"CR LF counts one line per pair", "# 1 \"c.c\"\r\nint f()\r\n{\r\ng();\r\n}\r\n",
      "Source c.c\nLine 1\nFunction f\nLine 3\nCalls g\n"},
@@ -112,8 +105,7 @@ const caseT cases[] = {
     {"unterminated literal ends at the line end", "void f() {\nc = 'x;\ng();\n}",
      "Line 0\nFunction f\nLine 2\nCalls g\n"},
     {"NUL inside the text", std::string("void f() {\0 g(); }", 18), "Line 0\nFunction f\nCalls g\n"},
-    {"marker number too large for an int", "# 99999999999 \"big.c\"\nvoid f() {}",
-     "Line 0\nFunction f\n"},
+    {"marker number too large for an int", "# 99999999999 \"big.c\"\nvoid f() {}", "Line 0\nFunction f\n"},
     {"marker at the largest line", "# 2147483647 \"m.c\"\nvoid f() {\ng(); }",
      "Source m.c\nLine 2147483647\nFunction f\nCalls g\n"},
     {"marker without a blank or number", "#5 \"x.c\"\nvoid f() {}\n# \"y.c\"\nvoid g() {}",
@@ -123,33 +115,31 @@ const caseT cases[] = {
     {"marker name holding a line end", "# 1 \"a\nb.c\"\nvoid f() {}", "Source a?b.c\nLine 1\nFunction f\n"},
 };
 
-TEST(VurParse, Cases)
-{
+TEST(VurParse, Cases) {
   for (const caseT &c : cases) {
     EXPECT_EQ(scanned(c.text), c.reportP) << c.nameP;
   }
 }
 
 // No keyword that can stand before a parenthesis is a function or a call.
-TEST(VurParse, Keywords)
-{
+TEST(VurParse, Keywords) {
+  // clang-format off
   const char *const keywords[] = {
       "if", "for", "while", "do", "switch", "case", "return", "sizeof", "throw", "__attribute__",
       "__mode__", "catch", "decltype", "typeof", "__typeof__", "alignof", "_Alignof", "__alignof__",
       "static_assert", "_Static_assert", "noexcept", "constexpr", "requires", "asm", "__asm",
       "__asm__", "__extension__", "__typeof", "__attribute", "_Generic", "else", "volatile",
       "__volatile__", "int", "unsigned", "char", "__builtin_offsetof", "__builtin_va_arg"};
+  // clang-format on
   for (const char *keywordP : keywords) {
     std::string word = keywordP;
-    EXPECT_EQ(scanned(word + " (a) { }\nvoid f() { " + word + " (x); " + word + "(y) { } }"),
-              "Line 1\nFunction f\n")
+    EXPECT_EQ(scanned(word + " (a) { }\nvoid f() { " + word + " (x); " + word + "(y) { } }"), "Line 1\nFunction f\n")
         << keywordP;
   }
 }
 
 // Calls nested deeply, each reported after the one that encloses it.
-TEST(VurParse, DeepNesting)
-{
+TEST(VurParse, DeepNesting) {
   const int depth = 20000;
   std::string text = "void g() {";
   std::string report = "Line 0\nFunction g\n";
@@ -161,8 +151,7 @@ TEST(VurParse, DeepNesting)
 }
 
 // Words and file names of any length give their whole line.
-TEST(VurParse, LongLines)
-{
+TEST(VurParse, LongLines) {
   std::string word(100000, 'w');
   std::string name(100000, 'n');
   EXPECT_EQ(scanned("# 1 \"" + name + "\"\nvoid " + word + "() { " + word + "(); }"),
@@ -176,8 +165,7 @@ TEST(VurParse, LongLines)
 }
 
 // No child of the test is left unreaped.
-void expect_no_child()
-{
+void expect_no_child() {
   int status;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
@@ -190,16 +178,14 @@ class VurRun : public ::testing::Test {
   std::string m_stderr;
   int m_result;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     char pattern[] = "/tmp/test_vur_XXXXXX";
     m_dir = mkdtemp(pattern);
     g_vur_cppP = "/usr/bin/cpp";
     g_vur_readP = read;
   }
 
-  void TearDown() override
-  {
+  void TearDown() override {
     g_vur_cppP = "/usr/bin/cpp";
     g_vur_readP = read;
     ASSERT_EQ(system(("rm -rf " + m_dir).c_str()), 0);
@@ -207,13 +193,9 @@ class VurRun : public ::testing::Test {
 
   std::string path(const std::string &name) { return m_dir + "/" + name; }
 
-  void write(const std::string &name, const std::string &text)
-  {
-    std::ofstream(path(name)) << text;
-  }
+  void write(const std::string &name, const std::string &text) { std::ofstream(path(name)) << text; }
 
-  std::string contents(const std::string &name)
-  {
+  std::string contents(const std::string &name) {
     std::ifstream in(path(name));
     std::stringstream text;
     text << in.rdbuf();
@@ -221,8 +203,7 @@ class VurRun : public ::testing::Test {
   }
 
   // vur on the words, after a slot 0 that it does not read.
-  void run(std::vector<std::string> words, char *slot0P = NULL)
-  {
+  void run(std::vector<std::string> words, char *slot0P = NULL) {
     std::vector<char *> argv;
     argv.push_back(slot0P);
     for (std::string &word : words) {
@@ -236,8 +217,7 @@ class VurRun : public ::testing::Test {
   }
 
   // The Function and Calls lines of the last run.
-  std::string facts()
-  {
+  std::string facts() {
     std::string text;
     for (const std::string &line : g_lines) {
       if (line.compare(0, 9, "Function ") == 0 || line.compare(0, 6, "Calls ") == 0) {
@@ -248,8 +228,7 @@ class VurRun : public ::testing::Test {
   }
 };
 
-TEST_F(VurRun, OptionsHandedOn)
-{
+TEST_F(VurRun, OptionsHandedOn) {
   ASSERT_EQ(system(("mkdir -p " + path("inc") + " " + path("inc2")).c_str()), 0);
   write("inc/h.h", "int hfun(int x) { return hcall(x); }\n");
   write("inc2/k.h", "int kfun(int x) { return kcall(x); }\n");
@@ -257,23 +236,20 @@ TEST_F(VurRun, OptionsHandedOn)
         "#include \"h.h\"\n#include \"k.h\"\n"
         "#ifdef WANT\nint wanted(void) { return WANT(1); }\n#endif\n"
         "#ifdef GONE\nint gone(void) { return 0; }\n#endif\n");
-  run({"-I", path("inc"), "-I" + path("inc2"), "-D", "WANT=wcall", "-DGONE", "-UGONE", "-O2", "-c",
-       "-o", path("a.o"), path("a.c")});
+  run({"-I", path("inc"), "-I" + path("inc2"), "-D", "WANT=wcall", "-DGONE", "-UGONE", "-O2", "-c", "-o", path("a.o"),
+       path("a.c")});
   EXPECT_EQ(m_result, 0) << m_stderr;
   EXPECT_EQ(g_lines.front(), "File " + path("a.c"));
   EXPECT_EQ(g_lines.back(), "End of report");
-  EXPECT_EQ(facts(),
-            "Function hfun\nCalls hcall\nFunction kfun\nCalls kcall\nFunction wanted\nCalls wcall\n");
-  EXPECT_NE(joined(g_lines).find("Source " + path("inc/h.h") + "\nLine 1\nFunction hfun\n"),
-            std::string::npos)
+  EXPECT_EQ(facts(), "Function hfun\nCalls hcall\nFunction kfun\nCalls kcall\nFunction wanted\nCalls wcall\n");
+  EXPECT_NE(joined(g_lines).find("Source " + path("inc/h.h") + "\nLine 1\nFunction hfun\n"), std::string::npos)
       << joined(g_lines);
   EXPECT_EQ(access(path("a.o").c_str(), F_OK), -1);
   expect_no_child();
 }
 
 // Of several operands only the last is the source: no other is written over.
-TEST_F(VurRun, OneOperand)
-{
+TEST_F(VurRun, OneOperand) {
   write("a.c", "int a(void) { return 1; }\n");
   write("b.c", "int b(void) { return c(); }\n");
   std::string compiler = "/usr/bin/gcc";
@@ -290,8 +266,7 @@ TEST_F(VurRun, OneOperand)
 }
 
 // A stand-in preprocessor names its words in a line marker.
-TEST_F(VurRun, PreprocessorWords)
-{
+TEST_F(VurRun, PreprocessorWords) {
   write("cpp.sh", "#!/bin/sh\nprintf '# 1 \"%s\"\\nvoid f() {}\\n' \"$*\"\n");
   ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
   std::string program = path("cpp.sh");
@@ -301,22 +276,21 @@ TEST_F(VurRun, PreprocessorWords)
   EXPECT_EQ(joined(g_lines), "File a.c\nSource -I inc -DX -U Y -Iz a.c\nLine 1\nFunction f\nEnd of report\n");
 }
 
-TEST_F(VurRun, CppSource)
-{
+TEST_F(VurRun, CppSource) {
   write("k.cpp",
         "namespace n {\nstruct S {\n  int g(int x) { return h(x); }\n  int h(int);\n"
         "  S() : m(k()) {}\n  int m;\n  static int k();\n};\n}\n"
         "int use(n::S &s) { try { return s.g(1); } catch (int e) { return n::S::k(); } }\n");
   run({path("k.cpp")});
   EXPECT_EQ(m_result, 0) << m_stderr;
-  EXPECT_EQ(facts(), "Function g\nCalls h\nFunction S\nFunction m\nCalls k\nFunction use\nCalls g\n"
-                     "Calls n::S::k\n");
+  EXPECT_EQ(facts(),
+            "Function g\nCalls h\nFunction S\nFunction m\nCalls k\nFunction use\nCalls g\n"
+            "Calls n::S::k\n");
 }
 
 // What the compiler rejects the preprocessor still passes; a preprocessor
 // that stops at a missing header still has its text scanned.
-TEST_F(VurRun, RejectedSources)
-{
+TEST_F(VurRun, RejectedSources) {
   write("bad.c", "int f(void) { g(1) undeclared_type x; return }\nint k(void) { m(); }\n");
   ASSERT_NE(system(("gcc -c -o /dev/null " + path("bad.c") + " 2>/dev/null").c_str()), 0);
   run({path("bad.c")});
@@ -332,8 +306,7 @@ TEST_F(VurRun, RejectedSources)
 }
 
 // Output beyond the pipe's and the buffer's first size is read whole.
-TEST_F(VurRun, LargeOutput)
-{
+TEST_F(VurRun, LargeOutput) {
   std::string text;
   for (int i = 0; i < 5000; ++i) {
     text += "int f" + std::to_string(i) + "(int x) { return g(x); }\n";
@@ -349,8 +322,7 @@ TEST_F(VurRun, LargeOutput)
   EXPECT_EQ(g_lines.back(), "End of report");
 }
 
-TEST_F(VurRun, NoFileName)
-{
+TEST_F(VurRun, NoFileName) {
   run({"-O2", "-I", "inc", "-c"});
   EXPECT_EQ(m_result, -1);
   EXPECT_EQ(m_stderr, "vur: no filename in arguments\n");
@@ -358,8 +330,7 @@ TEST_F(VurRun, NoFileName)
   expect_no_child();
 }
 
-TEST_F(VurRun, PreprocessorNotStarted)
-{
+TEST_F(VurRun, PreprocessorNotStarted) {
   g_vur_cppP = "/nonexistent/cpp";
   write("a.c", "int a(void) { return 1; }\n");
   run({path("a.c")});
@@ -370,8 +341,7 @@ TEST_F(VurRun, PreprocessorNotStarted)
 }
 
 // A preprocessor that writes nothing gives no report, only its status.
-TEST_F(VurRun, NoText)
-{
+TEST_F(VurRun, NoText) {
   write("a.c", "int a(void) { return 1; }\n");
   const char *const programs[] = {"/bin/true", "/bin/false"};
   for (const char *programP : programs) {
@@ -383,8 +353,7 @@ TEST_F(VurRun, NoText)
   expect_no_child();
 }
 
-TEST_F(VurRun, PreprocessorKilled)
-{
+TEST_F(VurRun, PreprocessorKilled) {
   write("cpp.sh", "#!/bin/sh\necho 'int f(void) { g(); }'\nkill -9 $$\n");
   ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
   std::string program = path("cpp.sh");
@@ -399,8 +368,7 @@ TEST_F(VurRun, PreprocessorKilled)
 void on_alarm(int) {}
 
 // Signals that interrupt the reading and the waiting are ridden out.
-TEST_F(VurRun, Interrupted)
-{
+TEST_F(VurRun, Interrupted) {
   write("cpp.sh", "#!/bin/sh\nsleep 0.1\necho 'int f(void) {'\nsleep 0.1\necho 'g(); }'\nexec >&-\nsleep 0.2\n");
   ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
   std::string program = path("cpp.sh");
@@ -419,15 +387,13 @@ TEST_F(VurRun, Interrupted)
   expect_no_child();
 }
 
-ssize_t failing_read(int, void *, size_t)
-{
+ssize_t failing_read(int, void *, size_t) {
   errno = EIO;
   return -1;
 }
 
 // A read error leaves neither a zombie nor a child blocked on a full pipe.
-TEST_F(VurRun, ReadFails)
-{
+TEST_F(VurRun, ReadFails) {
   std::string text(1 << 20, 'x');
   write("big.c", text + "\n");
   g_vur_readP = failing_read;
@@ -439,8 +405,7 @@ TEST_F(VurRun, ReadFails)
 }
 
 // Another child of the program that has ended is left for its own waiter.
-TEST_F(VurRun, WaitsForItsOwnChild)
-{
+TEST_F(VurRun, WaitsForItsOwnChild) {
   pid_t other = fork();
   ASSERT_GE(other, 0);
   if (other == 0) {

@@ -73,9 +73,7 @@ TEST(XmallocDeath, ReallocatedHeaderNamesTheNewCaller) {
       "xfree2: trailer corrupt second.cpp:2");
 }
 
-TEST(Util, ErrorExitWritesCodeAndExits) {
-  EXPECT_EXIT(error_exit(3), ::testing::ExitedWithCode(3), "Exit code 3\n");
-}
+TEST(Util, ErrorExitWritesCodeAndExits) { EXPECT_EXIT(error_exit(3), ::testing::ExitedWithCode(3), "Exit code 3\n"); }
 
 TEST(Util, Satou) {
   struct {
@@ -84,13 +82,8 @@ TEST(Util, Satou) {
     uint32_t value;
     size_t used;
   } cases[] = {
-      {"123x", true, 123, 3},
-      {"0", true, 0, 1},
-      {"x12", false, 7, 0},
-      {" 12", false, 7, 0},
-      {"-12", false, 7, 0},
-      {"4294967296", true, 0, 10},
-      {"4294967297z", true, 1, 10},
+      {"123x", true, 123, 3}, {"0", true, 0, 1},           {"x12", false, 7, 0},         {" 12", false, 7, 0},
+      {"-12", false, 7, 0},   {"4294967296", true, 0, 10}, {"4294967297z", true, 1, 10},
   };
   for (const auto &c : cases) {
     uint32_t value = 7;
