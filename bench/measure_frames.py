@@ -95,9 +95,9 @@ def function_name(dies, die):
             return text_value(die[key])
     if "abstract_origin" in die:
         return None
-    spec = reference(die, "specification")
-    if spec is not None and spec in dies:
-        return function_name(dies, dies[spec]) or text_value(dies[spec].get("name", ""))
+    declaration = reference(die, "specification")
+    if declaration is not None and declaration in dies:
+        return function_name(dies, dies[declaration]) or text_value(dies[declaration].get("name", ""))
     return text_value(die.get("name", "")) or None
 
 

@@ -72,8 +72,8 @@ def main():
     out_dir = os.path.abspath(sys.argv[1])
     os.makedirs(out_dir, exist_ok=True)
     everything = set()
-    for spec in sys.argv[2:]:
-        source_dir, commands = spec.split(":", 1)
+    for codebase in sys.argv[2:]:
+        source_dir, commands = codebase.split(":", 1)
         source_dir = os.path.realpath(source_dir)
         entries = [e for e in json.load(open(commands))
                    if os.path.realpath(os.path.join(e["directory"], e["file"])).startswith(source_dir + "/")]

@@ -32,9 +32,9 @@ cmake -S "$top" -B "$work/after" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$work/after" -j "$jobs" --target bench_signature >/dev/null
 
 specs=()
-for spec in "$@"; do
-  base=${spec%%=*}
-  flags=${spec#"$base"}
+for codebase in "$@"; do
+  base=${codebase%%=*}
+  flags=${codebase#"$base"}
   flags=${flags#=}
   name=$(basename "$base")
   [ -d "$work/$name" ] || cp -a "$base" "$work/$name"

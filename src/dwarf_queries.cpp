@@ -69,7 +69,7 @@ const char *after_namespace(const char *nameP, const char *namespaceP) {
 
 // Without namespaces to note, a binary search of the index: a unit that
 // includes the standard headers has thousands of entries at its top level,
-// and a walk along them for every specification made collecting the
+// and a walk along them for every DW_AT_specification link made collecting the
 // locations of one function cost milliseconds.
 dwarf_nodeT *Cdwarf::find_node(urefT offset, char **namespacePP) {
   if (!namespacePP && m_nodeP) {
