@@ -7,31 +7,19 @@ A function or variable is named by its mangled name when it has one, else by
 its label; a parameter, local or function static is named FUNCTION/NAME; an
 address variable by its target's name. Usage: relations.py FACTS
 """
-import re
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from report_facts import Facts  # noqa: E402
 
 
 def read_facts(path):
-    names, parents, codes, relations = {}, {}, {}, []
-    with open(path, encoding="utf-8", errors="replace") as facts:
-        for line in facts:
-            m = re.match(r"\$INSTANCE (\S+) (\S+)$", line)
-            if m:
-                codes[m.group(1)] = m.group(2)
-                continue
-            m = re.match(r"contain (\S+) (\S+)$", line)
-            if m:
-                parents[m.group(2)] = m.group(1)
-                continue
-            m = re.match(r"\((\w+) (\S+) (\S+)\) \{", line)
-            if m:
-                relations.append(m.groups())
-                continue
-            m = re.match(r"([FV]\S+) \{(.*)\}$", line)
-            if m:
-                attrs = dict(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', m.group(2)))
-                names[m.group(1)] = attrs.get("mangle") or attrs.get("label", "").lstrip("&")
-    return names, parents, codes, relations
+    facts = Facts(path)
+    names = {ident: record.get("mangle") or record.get("label", "").lstrip("&")
+             for ident, record in facts.records.items() if ident[0] in "FV"}
+    relations = [(code, user, target) for code, user, target, _ in facts.relations]
+    return names, facts.parent, facts.codes, relations
 
 
 def main():
