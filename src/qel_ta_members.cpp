@@ -56,9 +56,11 @@ static bool written(Cvariable *variableP, int mask) {
   return true;
 }
 
-// Resolution gives every address variable its target before the output.
+// Resolution gives every address variable its target before the output; one
+// that an alias's fold merged into its target's is hidden already.
 static bool written_address(Cvariable *addressP) {
   assert(addressP->m_parentP);
+  if (addressP->m_flags & FLAG_hidden) return false;
   if (addressP->m_parentP->m_flags & FLAG_hidden) {
     addressP->m_flags |= FLAG_hidden;
     return false;

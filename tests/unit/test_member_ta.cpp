@@ -1,6 +1,7 @@
 // The TA records of classes, templates, functions, variables, address
 // variables and relations, the variable detail of the instance walk, and
 // whole fact bases run through the structural check.
+#include "alias.h"
 #include "class.h"
 #include "collection.h"
 #include "directory.h"
@@ -286,6 +287,37 @@ FACT_TEST(MemberWalk, WholeFactBase) {
   EXPECT_EQ(2u, foo_classes);
   EXPECT_TRUE(has_line(document, "M " + id('C', Cclass::find(textT("_ZN3fooE"))) + " " + id('F', bazP)));
   EXPECT_TRUE(has_line(document, "M " + id('C', Cclass::find(textT("_ZN3fooE"))) + " " + id('F', barP)));
+}
+
+// Addresses of an alias met before its definition, from a vtable entry and
+// from code, are one with the target's own address variable: the uses, the
+// slot and the mark go there, and only that one is written.
+FACT_TEST(MemberWalk, AliasAddressesFoldIntoTheTargets) {
+  g_show_variables = All_variables;
+  g_no_function_calls = 0;
+  Csource *firstP = new Csource(textT("/p/a.cpp"), NULL);
+  Cvariable *vtableP = Cvariable::locate(textT("_ZTV1A"), FLAG_weak, firstP, NULL);
+  Cfunction *userP = Cfunction::locate(textT("_Z3usev"), 0, firstP);
+  Cvariable *slotP = Cvariable::locate(textT("_ZN1AD1Ev"), FLAG_address | FLAG_no_source, firstP, NULL);
+  slotP->m_flags |= FLAG_virtual;
+  slotP->m_vtable = 2;
+  ++Cedge::locate(vtableP, slotP, 0, NULL)->m_freq;
+  ++Cedge::locate(userP, slotP, 3, NULL)->m_freq;
+  Csource *secondP = new Csource(textT("/p/b.cpp"), NULL);
+  Cfunction *bodyP = Cfunction::locate(textT("_ZN1AD2Ev"), 0, secondP);
+  Cvariable *ownP = Cvariable::locate(textT("_ZN1AD2Ev"), FLAG_address | FLAG_no_source, secondP, NULL);
+  ++Cedge::locate(userP, ownP, 5, NULL)->m_freq;
+  alias_define("_ZN1AD1Ev", bodyP);
+  fold_aliases();
+  end_of_run();
+  std::string document = capture_stdout(dump_ta);
+  EXPECT_EQ("", ta_check(document));
+  EXPECT_EQ(document.find(id('V', slotP)), std::string::npos);
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('V', ownP) + " FA"));
+  EXPECT_TRUE(has_line(document, "(CIF " + id('F', userP) + " " + id('V', ownP) + ") {freq=2}"));
+  EXPECT_TRUE(has_line(document, "(CIF " + id('V', vtableP) + " " + id('V', ownP) + ") {freq=1}"));
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('F', bodyP) + " VF"));
+  EXPECT_EQ(id('F', bodyP) + " {mangle=\"_ZN1AD2Ev\" label=\"A::~A()\" vtable=2 }\n", record(bodyP));
 }
 
 // The reader records calls although the settings drop their schema lines:
