@@ -320,23 +320,55 @@ FACT_TEST(MemberWalk, AliasAddressesFoldIntoTheTargets) {
   EXPECT_EQ(id('F', bodyP) + " {mangle=\"_ZN1AD2Ev\" label=\"A::~A()\" vtable=2 }\n", record(bodyP));
 }
 
-// The reader records calls although the settings drop their schema lines:
-// the check names those codes as allowed.
-FACT_TEST(MemberWalk, CallsWithoutCallSchema) {
-  g_show_variables = No_variables;
+// Without calls the model keeps the calls that report lines give and the
+// function addresses, through which vtable slots reach their functions, but
+// the document writes neither, and so matches its own schema.
+namespace {
+
+variablesE g_no_calls_level;
+
+void no_calls_body() {
+  g_show_variables = g_no_calls_level;
   g_no_function_calls = 1;
-  Csource *aP = new Csource(textT("/p/a.c"), NULL);
+  Csource *aP = new Csource(textT("/p/a.cpp"), NULL);
   Cfunction *fP = Cfunction::locate(textT("f"), 0, aP);
   ++Cedge::locate(fP, Cfunction::locate(textT("g"), FLAG_no_source, aP), 1, NULL)->m_freq;
+  Cvariable *to_fP = Cvariable::locate(textT("f"), FLAG_address | FLAG_no_source, aP, NULL);
+  ++Cedge::locate(fP, to_fP, 2, NULL)->m_freq;
+  Cvariable *vP = Cvariable::locate(textT("v"), 0, aP, NULL);
+  ++Cedge::locate(fP, vP, 3, NULL)->m_freq;
+  Cfunction *methodP = Cfunction::locate(textT("_ZN1A1fEv"), 0, aP);
+  Cvariable *vtableP = Cvariable::locate(textT("_ZTV1A"), FLAG_weak, aP, NULL);
+  Cvariable *slotP = Cvariable::locate(textT("_ZN1A1fEv"), FLAG_address | FLAG_no_source, aP, NULL);
+  slotP->m_flags |= FLAG_virtual;
+  slotP->m_vtable = 2;
+  ++Cedge::locate(vtableP, slotP, 0, NULL)->m_freq;
   end_of_run();
+  testing::internal::CaptureStderr();
   std::string document = capture_stdout(dump_ta);
-  EXPECT_NE("", ta_check(document));
-  EXPECT_EQ("", ta_check(document, "CGF,CEF,CLF,CVF,CIF"));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("", ta_check(document));
+  EXPECT_EQ(std::string::npos, document.find(id('V', to_fP)));
+  EXPECT_EQ(std::string::npos, document.find(id('V', slotP)));
+  EXPECT_EQ(std::string::npos, document.find("\n(C"));
+  EXPECT_EQ(g_show_variables != No_variables, document.find("\n(RGV ") != std::string::npos);
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('F', methodP) + " VF"));
+  EXPECT_NE(std::string::npos, record(methodP).find(" vtable=2 "));
+}
+
+}  // namespace
+
+TEST(MemberWalk, NoCallsWritesNoCallAndNoFunctionAddress) {
+  for (variablesE level : {No_variables, Global_variables, All_variables}) {
+    g_no_calls_level = level;
+    EXPECT_EQ(0, run_isolated(no_calls_body)) << level;
+  }
 }
 
 TEST(TaCheck, FindsFaults) {
   const std::string head =
-      "\nSCHEME TUPLE :\n\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
+      "\nSCHEME TUPLE :\n\n$INHERIT S   $ENTITY\n$INHERIT F   $ENTITY\n$INHERIT GF  F\n$INHERIT LF  F\n"
+      "contain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
   struct {
     const char *caseP;
     const char *factsP;
@@ -352,6 +384,8 @@ TEST(TaCheck, FindsFaults) {
       {"cycle", "$INSTANCE F1 GF\n$INSTANCE F2 GF\ncontain F1 F2\ncontain F2 F1\n\nFACT ATTRIBUTE :\n\n",
        "contain cycle"},
       {"undeclared code", "$INSTANCE F1 GF\n\nFACT ATTRIBUTE :\n\n(RGV F1 F1) {freq=1}\n", "RGV is not declared"},
+      {"undeclared class", "$INSTANCE F1 GF\n$INSTANCE V1 FA\ncontain F1 V1\n\nFACT ATTRIBUTE :\n\n",
+       "class FA of V1 is not declared"},
       {"record without instance", "\nFACT ATTRIBUTE :\n\nV1 {label=\"v\" file=\".\"}\n", "V1 has no instance line"},
       {"two instance lines", "$INSTANCE F1 GF\n$INSTANCE F1 LF\n\nFACT ATTRIBUTE :\n\n", "second instance line"},
   };
