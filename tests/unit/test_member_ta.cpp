@@ -2,6 +2,7 @@
 // variables and relations, the variable detail of the instance walk, and
 // whole fact bases run through the structural check.
 #include "alias.h"
+#include "archive.h"
 #include "class.h"
 #include "collection.h"
 #include "directory.h"
@@ -85,6 +86,37 @@ FACT_TEST(MemberRecords, TextsAreEscaped) {
   EXPECT_EQ(
       id('V', addressP) + " {mangle=\"_Zli3_kmy\" label=\"&operator\\\"\\\" _km(unsigned long long)\" file=\".\"}\n",
       record(addressP));
+}
+
+// Names from object files and paths may hold line ends; a record never
+// does: a line feed and a carriage return are each written as '?'.
+FACT_TEST(MemberRecords, LineEndsAreWrittenAsQuestionMarks) {
+  Carchive *archiveP = new Carchive(textT("/p\n/l\rib.a"));
+  Csource *sourceP = new Csource(textT("o\rbj/m\r.o"), archiveP);
+  static char directoryA[] = "/w\rd", compilerA[] = "gcc", wordA[] = "a\r\n\"b";
+  static char *argsA[] = {directoryA, compilerA, wordA, NULL};
+  sourceP->m_argsPP = argsA;
+  Cfunction *plainP = Cfunction::locate(textT("f\rx"), 0, sourceP);
+  plainP->m_fileP = new Cfile(sourceP, 1, textT("/p/h\n.h"));
+  plainP->m_lineno = 4;
+  Cfunction *methodP = Cfunction::locate(textT("_ZN3a\rb1fEv"), 0, sourceP);
+  Cvariable *variableP = Cvariable::locate(textT("v\r"), 0, sourceP, NULL);
+  Cvariable *addressP = Cvariable::locate(textT("_ZN3a\rb1fEv"), FLAG_address | FLAG_no_source, sourceP, NULL);
+  Cedge *readP = Cedge::locate(plainP, variableP, 5, plainP->m_fileP);
+  readP->m_freq = 1;
+  Centity *directoryP = sourceP->m_parentP;
+  EXPECT_EQ(id('A', archiveP) + " {label=\"l?ib.a\" file=\"./l?ib.a\"}\n", record(archiveP));
+  EXPECT_EQ(id('D', directoryP) + " {label=\"o?bj\" file=\"./o?bj\"}\n", record(directoryP));
+  EXPECT_EQ(id('D', archiveP->m_parentP) + " {label=\"p?\" file=\"./p?\"}\n", record(archiveP->m_parentP));
+  EXPECT_EQ(id('S', sourceP) + " {label=\"m?.o\" file=\"./m?.o\" args=(\"/w?d\", \"gcc\", \"a??\\\"b\")}\n",
+            record(sourceP));
+  EXPECT_EQ(id('F', plainP) + " {label=\"f?x\" file=\"/p/h?.h\" lineno=4}\n", record(plainP));
+  EXPECT_EQ(id('F', methodP) + " {mangle=\"_ZN3a?b1fEv\" label=\"a?b::f()\" }\n", record(methodP));
+  EXPECT_EQ(id('C', Cclass::g_headP) + " {label=\"a?b\"}\n", record(Cclass::g_headP));
+  EXPECT_EQ(id('V', variableP) + " {label=\"v?\" file=\".\"}\n", record(variableP));
+  EXPECT_EQ(id('V', addressP) + " {mangle=\"_ZN3a?b1fEv\" label=\"&a?b::f()\" file=\".\"}\n", record(addressP));
+  EXPECT_EQ("(RGV " + id('F', plainP) + " " + id('V', variableP) + ") {file=\"/p/h?.h\" lineno=5 freq=1}\n",
+            record(readP));
 }
 
 FACT_TEST(MemberRecords, LibraryFunctionWithAFile) {
