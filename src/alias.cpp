@@ -66,28 +66,40 @@ static void fold_edges(const std::unordered_map<Centity *, Centity *> &folded) {
   }
 }
 
-static void fold_addresses(const std::unordered_map<Centity *, Centity *> &folded) {
+// The target of an address variable that names an alias or stands under a
+// folded member, or null.
+static Centity *address_target(const Cvariable *addressP, const std::unordered_map<Centity *, Centity *> &folded) {
+  if (addressP->m_flags & FLAG_stale) return nullptr;
+  if (!addressP->m_parentP) return alias_target(addressP->m_nameP);
+  auto found = folded.find(addressP->m_parentP);
+  return found == folded.end() ? nullptr : found->second;
+}
+
+// An address variable bears its target's name: one of an alias
+// becomes the target's own address variable, made when the target has none,
+// and the uses, the vtable mark and the slot are moved there with the
+// relations of the folded members.
+static void fold_addresses(std::unordered_map<Centity *, Centity *> *foldedP) {
+  std::vector<std::pair<Cvariable *, Centity *>> moving;
   for (Cvariable *headP : Cvariable::g_addr_hash)
-    for (Cvariable *addressP = headP; addressP; addressP = addressP->m_hashP) {
-      if (addressP->m_flags & FLAG_stale) continue;
-      Centity *targetP = nullptr;
-      if (addressP->m_parentP) {
-        auto found = folded.find(addressP->m_parentP);
-        if (found != folded.end()) targetP = found->second;
-      } else {
-        targetP = alias_target(addressP->m_nameP);
-      }
-      if (!targetP) continue;
-      addressP->m_parentP = targetP;
-      if (targetP->type() == functionE) addressP->m_flags |= FLAG_function_address;
-    }
+    for (Cvariable *addressP = headP; addressP; addressP = addressP->m_hashP)
+      if (Centity *targetP = address_target(addressP, *foldedP)) moving.emplace_back(addressP, targetP);
+  for (auto &pair : moving) {
+    Cvariable *addressP = pair.first;
+    Cvariable *intoP = Cvariable::locate_address(static_cast<Cclassmember *>(pair.second), FLAG_no_source);
+    intoP->m_flags |= addressP->m_flags & FLAG_virtual;
+    if (intoP->m_vtable == -1) intoP->m_vtable = addressP->m_vtable;
+    addressP->m_parentP = pair.second;
+    addressP->m_flags |= FLAG_hidden;
+    (*foldedP)[addressP] = intoP;
+  }
 }
 
 void fold_aliases() {
   if (g_aliases.empty()) return;
   std::unordered_map<Centity *, Centity *> folded = fold_members();
+  fold_addresses(&folded);
   if (!folded.empty()) fold_edges(folded);
-  fold_addresses(folded);
   g_aliases.clear();
   g_names.clear();
 }

@@ -14,9 +14,9 @@ void alias_define(std::string_view name, Centity *targetP);
 Centity *alias_target(std::string_view name);
 // Moves the relations of every parentless function and variable named like
 // an alias to the alias's target (uses added, marks ORed, the target's
-// position kept when it has one), points the address variables of such
-// names at the target and hides the folded entities; then forgets the
-// aliases.
+// position kept when it has one), merges the address variables of such
+// names into the target's own, made when it has none, and hides the folded
+// entities; then forgets the aliases.
 void fold_aliases();
 
 #endif

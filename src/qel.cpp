@@ -7,6 +7,7 @@
 #include "directory.h"
 #include "function.h"
 #include "qel_ta.h"
+#include "record.h"
 #include "template.h"
 #include "util.h"
 #include "variable.h"
@@ -154,9 +155,16 @@ void evaluate_list(const char *textP, const listT &list) {
   xfree2(&copyP);
 }
 
+// "// NAME=text", the text as every value of the document is written.
+void print_setting(const char *nameP, const char *textP) {
+  printf("// %s=", nameP);
+  emit_text(textP);
+}
+
 void print_settings() {
   if (qel_compileP) {
-    printf("// QEL_COMPILE=%s// Will not compile source code", qel_compileP);
+    print_setting("QEL_COMPILE", qel_compileP);
+    fputs("// Will not compile source code", stdout);
     if (is_word(qel_compileP, "no")) {
       fputs(" (Extract by directly examining source code)\n", stdout);
       compile_flag = unlink_flag = 0;
@@ -165,26 +173,29 @@ void print_settings() {
     }
   }
   if (qel_silentP) {
-    printf("// QEL_SILENT=%s// Will not echo commands", qel_silentP);
+    print_setting("QEL_SILENT", qel_silentP);
+    fputs("// Will not echo commands", stdout);
     silent_flag = !is_word(qel_silentP, "no");
     fputs(silent_flag ? " (Compiler commands not shown)\n" : " (Echoing compiler commands)\n", stdout);
   }
   if (compile_flag) {
     from_environment(&qel_unlinkP, "QEL_UNLINK");
     if (qel_unlinkP) {
-      printf("// QEL_UNLINK=%s", qel_unlinkP);
+      print_setting("QEL_UNLINK", qel_unlinkP);
       if (is_word(qel_unlinkP, "no")) unlink_flag = 0;
       fputs(unlink_flag ? " (Generated *.s files removed)\n" : " (Generated *.s files preserved)\n", stdout);
     }
     if (qel_skipP) {
-      printf("// QEL_SKIP=%s", qel_skipP);
+      print_setting("QEL_SKIP", qel_skipP);
       if (is_word(qel_skipP, "yes")) skip_flag = 1;
       fputs(skip_flag ? " (Pre-existing *.s files used)\n" : " (Pre-existing *.s files ignored)\n", stdout);
     }
   }
-  printf("// QEL_IGNORE=%s\n", qel_ignoreP);
+  print_setting("QEL_IGNORE", qel_ignoreP);
+  putchar('\n');
   evaluate_list(qel_ignoreP, ignore_list);
-  printf("// QEL_FORCE=%s\n", qel_forceP);
+  print_setting("QEL_FORCE", qel_forceP);
+  putchar('\n');
   evaluate_list(qel_forceP, force_list);
 }
 
@@ -209,19 +220,13 @@ void print_banner() {
   printf("// QEL 3.0.8 Compiled %s:%s Start: %s\n", __DATE__, __TIME__, ctime(&now));
 }
 
-// A line end inside a word would end the comment line, and the rest of the
-// word would be read as facts: it is echoed as '?'.
-void print_echoed_word(const char *wordP) {
-  for (; *wordP; ++wordP) putchar(*wordP == '\n' ? '?' : *wordP);
-}
-
 void print_arguments(int argc, char **argv) {
   fputs("// Arguments to ", stdout);
-  print_echoed_word(argv[0]);
+  emit_text(argv[0]);
   fputs(":\n//", stdout);
   for (int i = 1; i < argc; ++i) {
     putchar(' ');
-    print_echoed_word(argv[i]);
+    emit_text(argv[i]);
   }
   putchar('\n');
 }

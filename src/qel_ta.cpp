@@ -311,7 +311,7 @@ void dump_instances() {
   dump_list(Cclass::g_headP, Cclass::g_cnt, "classes");
   if (ta_template_exists()) fputs("$INSTANCE T B\n", stdout);
   dump_list(Ctemplate::g_headP, Ctemplate::g_cnt, "templates");
-  dump_member_instances(g_show_variables);
+  dump_member_instances(g_show_variables, g_no_function_calls);
 }
 
 void dump_edges() {
@@ -324,7 +324,7 @@ void dump_attributes() {
   if (ta_template_exists()) fputs("T { label=\":templates:\" }\n", stdout);
   for (Cobject *objectP = Cobject::g_emitted_headP; objectP; objectP = objectP->m_emitted_nextP)
     objectP->emit_attributes();
-  dump_relation_attributes();
+  dump_relation_attributes(g_no_function_calls);
 }
 
 void dump_ta() {

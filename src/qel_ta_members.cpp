@@ -56,17 +56,23 @@ static bool written(Cvariable *variableP, int mask) {
   return true;
 }
 
-// Resolution gives every address variable its target before the output.
-static bool written_address(Cvariable *addressP) {
+// Resolution gives every address variable its target before the output; one
+// that an alias's fold merged into its target's is hidden already. Without
+// calls the schema has no function addresses: they stay in the model, where
+// vtable slots reach their functions through them, but are hidden, and so
+// are their uses.
+static bool written_address(Cvariable *addressP, int no_function_calls) {
   assert(addressP->m_parentP);
-  if (addressP->m_parentP->m_flags & FLAG_hidden) {
+  if (addressP->m_flags & FLAG_hidden) return false;
+  if ((addressP->m_parentP->m_flags & FLAG_hidden) ||
+      (no_function_calls && (addressP->m_flags & FLAG_function_address))) {
     addressP->m_flags |= FLAG_hidden;
     return false;
   }
   return true;
 }
 
-static void dump_variables(int mask) {
+static void dump_variables(int mask, int no_function_calls) {
   unsigned int seen = 0;
   for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
     for (Cvariable *variableP = Cvariable::g_hash[bucket]; variableP; variableP = variableP->m_hashP, ++seen)
@@ -78,21 +84,24 @@ static void dump_variables(int mask) {
   seen = 0;
   for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
     for (Cvariable *addressP = Cvariable::g_addr_hash[bucket]; addressP; addressP = addressP->m_hashP, ++seen)
-      if (written_address(addressP)) {
+      if (written_address(addressP, no_function_calls)) {
         addressP->emit_instance();
         addressP->add_emitted();
       }
   warn_lost("addr variables", seen, Cvariable::g_addr_hash_cnt);
 }
 
-void dump_member_instances(variablesE show_variables) {
+void dump_member_instances(variablesE show_variables, int no_function_calls) {
   dump_functions();
-  dump_variables(variable_mask(show_variables));
+  dump_variables(variable_mask(show_variables), no_function_calls);
 }
 
-void dump_relation_attributes() {
+// Calls that report lines gave are in the model whatever the settings say;
+// without calls they are not written.
+void dump_relation_attributes(int no_function_calls) {
   unsigned int seen = 0;
   for (unsigned int bucket = 0; bucket < HASH_BUCKETS; ++bucket)
-    for (Cedge *edgeP = Cedge::g_hash[bucket]; edgeP; edgeP = edgeP->m_hashP, ++seen) edgeP->emit_attributes();
+    for (Cedge *edgeP = Cedge::g_hash[bucket]; edgeP; edgeP = edgeP->m_hashP, ++seen)
+      if (!no_function_calls || edgeP->m_toP->type() != functionE) edgeP->emit_attributes();
   warn_lost("edge attributes", seen, Cedge::g_hash_cnt);
 }

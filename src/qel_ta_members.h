@@ -14,11 +14,13 @@
 int variable_mask(variablesE show_variables);
 
 // The function, variable and address variable groups of the instance lines,
-// each object appended to the emitted list right after its line.
-void dump_member_instances(variablesE show_variables);
+// each object appended to the emitted list right after its line; without
+// calls no function address is written.
+void dump_member_instances(variablesE show_variables, int no_function_calls);
 
-// The records of the relations, after those of the emitted entities.
-void dump_relation_attributes();
+// The records of the relations, after those of the emitted entities; without
+// calls no call and no use of a function address is written.
+void dump_relation_attributes(int no_function_calls);
 
 // The count warning of a walk that saw another number of objects than were created.
 void warn_lost(const char *kindP, uint32_t seen, uint32_t created);

@@ -14,10 +14,17 @@ static const int demangle_options = DMGL_GNU_V3 | DMGL_ANSI | DMGL_PARAMS;  // 0
 // The callers' path buffers hold this much.
 static const int path_max = 2048;
 
+// The one rule of every value in the document.
+static void emit_character(char c) { putchar(c == '\n' || c == '\r' ? '?' : c); }
+
+void emit_text(const char *textP) {
+  for (; *textP; ++textP) emit_character(*textP);
+}
+
 void emit_escaped(const char *textP) {
   for (; *textP; ++textP) {
     if (*textP == '"' || *textP == '\\') putchar('\\');
-    putchar(*textP);
+    emit_character(*textP);
   }
 }
 

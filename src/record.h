@@ -1,7 +1,8 @@
 // Helpers shared by the TA records of members and relations: readable forms
 // of mangled names through libiberty's demangler (parameter lists, ANSI
-// qualifiers, Itanium C++ ABI mangling), the file text of a position, and
-// the escaped fields that every record is made of.
+// qualifiers, Itanium C++ ABI mangling), the file text of a position, the
+// escaped fields that every record is made of, and the one rule of every
+// value written into the document: no line end.
 #ifndef QEL_RECORD_H
 #define QEL_RECORD_H
 
@@ -19,8 +20,13 @@ void emit_label_record(const char *nameP);
 // when it is the path of the source under which the entity stands.
 void emit_position(const Cfile *fileP, int lineno, const Centity *entityP);
 
-// Writes text with a backslash before every double quote and backslash, so
-// that it can stand between double quotes in a record.
+// Writes text with every line feed and carriage return as '?', as every value
+// of the document is written, so that no value ends its line or makes one of
+// its own.
+void emit_text(const char *textP);
+
+// Writes text as emit_text does, with a backslash before every double quote
+// and backslash, so that it can stand between double quotes in a record.
 void emit_escaped(const char *textP);
 
 // Writes NAME="PREFIXTEXT" with the text escaped, so that no label or path

@@ -239,6 +239,12 @@ Csignature_node *Csignature_buffer::classname_root(Csignature_node *rootP) {
         if (*nodeP->m_startP != 'T') return NULL;
         Csignature_node *lastP = nodeP->m_childP;
         while (lastP && lastP->m_siblingP) lastP = lastP->m_siblingP;
+        // A thread_local variable's wrapper and initialisation function
+        // belong where the variable does: its name is read as a member's.
+        if (nodeP->m_startP[1] == 'W' || nodeP->m_startP[1] == 'H') {
+          nodeP = lastP;
+          break;
+        }
         special = true;
         nodeP = lastP ? lastP->m_childP : NULL;
         break;

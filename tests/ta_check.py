@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Structural check of a TA fact base written by qel.
 
-Usage: ta_check.py FILE [--allow CODE,CODE...]
+Usage: ta_check.py FILE
 
 Checks that
   - the four sections stand in their order and every fact line parses;
@@ -12,9 +12,10 @@ Checks that
     of what it held;
   - "contain" is a forest: no entity has two parents, and no chain of
     parents comes back to where it started;
-  - every relation record's code is declared in SCHEME TUPLE, or is one of the
-    codes given with --allow (the cases where a relation is recorded although
-    the settings leave its class out of the schema).
+  - the facts match the schema of their own settings: every instance's class
+    is declared by an $INHERIT line of SCHEME TUPLE (B, which the pseudo-
+    entities C and T are, among them), and every relation record's code by a
+    relation line there.
 
 Prints one line per fault and exits with 1 when there is any, else 0.
 Lines beginning "//" (the run's own comment lines) are ignored.
@@ -27,11 +28,12 @@ RELATION = re.compile(r"^\((\w+) (\S+) (\S+)\) \{.*\}$")
 RECORD = re.compile(r"^(\S+) \{.*\}$")
 
 
-def check(lines, allowed):
+def check(lines):
     faults = []
     section = None
     seen_sections = []
     declared = set()
+    classes = set()
     instances = {}
     named = []  # (identifier, line number, may be a hidden directory)
     parent_of = {}
@@ -48,6 +50,8 @@ def check(lines, allowed):
                 faults.append("%d: schema tuple of %d words" % (number, len(words)))
             elif words[0] != "$INHERIT":
                 declared.add(words[0])
+            else:
+                classes.add(words[1])
         elif section == "FACT TUPLE :":
             words = line.split()
             if len(words) != 3:
@@ -57,6 +61,8 @@ def check(lines, allowed):
             if kind == "$INSTANCE":
                 if first in instances:
                     faults.append("%d: %s has a second instance line" % (number, first))
+                if second not in classes:
+                    faults.append("%d: class %s of %s is not declared" % (number, second, first))
                 instances[first] = second
             elif kind == "contain":
                 named.append((first, number, first.startswith("D")))
@@ -73,7 +79,7 @@ def check(lines, allowed):
             relation = RELATION.match(line)
             if relation:
                 code, source, target = relation.groups()
-                if code not in declared and code not in allowed:
+                if code not in declared:
                     faults.append("%d: relation code %s is not declared" % (number, code))
                 named.append((source, number, False))
                 named.append((target, number, False))
@@ -100,15 +106,12 @@ def check(lines, allowed):
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
-    allowed = set()
-    if len(argv) == 4 and argv[2] == "--allow":
-        allowed = set(argv[3].split(","))
     with open(argv[1], encoding="utf-8", errors="replace") as handle:
         lines = handle.read().split("\n")
-    faults = check(lines, allowed)
+    faults = check(lines)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -50,9 +50,11 @@ expect_eq "two sources under it" \
 archive=$(grep -E '^\$INSTANCE A' out | cut -d' ' -f2)
 expect_eq "members contained by the archive" "$(grep -c "^contain $archive S" out)" 2
 
-# The calls setting does not apply to what a report gives.
+# Without calls a report's calls are read (the callee b_twice is known) but
+# not written.
 "$QEL" --QEL_IGNORE=F a.o > out 2> err
-expect_has "calls recorded with F" out 'freq=2}'
+expect_has "callee read with F" out '{label="b_twice" }'
+expect_lacks "no call written with F" out 'freq='
 
 # x86-64 code: the source, and no function or call.
 gcc -m64 -g -c a.c -o a64.o

@@ -9,14 +9,12 @@
 
 #include <string>
 
-// allowP: relation codes that may stand without a schema line, comma-separated.
-inline std::string ta_check(const std::string &document, const char *allowP = NULL) {
+inline std::string ta_check(const std::string &document) {
   char pathA[] = "/tmp/qel_ta_XXXXXX";
   int fd = mkstemp(pathA);
   if (fd < 0 || write(fd, document.data(), document.size()) != (ssize_t)document.size()) return "cannot write";
   close(fd);
   std::string command = std::string("python3 ") + QEL_FIXTURES + "/../ta_check.py " + pathA;
-  if (allowP) command += std::string(" --allow ") + allowP;
   FILE *pipeP = popen(command.c_str(), "r");
   std::string faults;
   char bufferA[512];

@@ -1,6 +1,8 @@
 // The TA records of classes, templates, functions, variables, address
 // variables and relations, the variable detail of the instance walk, and
 // whole fact bases run through the structural check.
+#include "alias.h"
+#include "archive.h"
 #include "class.h"
 #include "collection.h"
 #include "directory.h"
@@ -84,6 +86,37 @@ FACT_TEST(MemberRecords, TextsAreEscaped) {
   EXPECT_EQ(
       id('V', addressP) + " {mangle=\"_Zli3_kmy\" label=\"&operator\\\"\\\" _km(unsigned long long)\" file=\".\"}\n",
       record(addressP));
+}
+
+// Names from object files and paths may hold line ends; a record never
+// does: a line feed and a carriage return are each written as '?'.
+FACT_TEST(MemberRecords, LineEndsAreWrittenAsQuestionMarks) {
+  Carchive *archiveP = new Carchive(textT("/p\n/l\rib.a"));
+  Csource *sourceP = new Csource(textT("o\rbj/m\r.o"), archiveP);
+  static char directoryA[] = "/w\rd", compilerA[] = "gcc", wordA[] = "a\r\n\"b";
+  static char *argsA[] = {directoryA, compilerA, wordA, NULL};
+  sourceP->m_argsPP = argsA;
+  Cfunction *plainP = Cfunction::locate(textT("f\rx"), 0, sourceP);
+  plainP->m_fileP = new Cfile(sourceP, 1, textT("/p/h\n.h"));
+  plainP->m_lineno = 4;
+  Cfunction *methodP = Cfunction::locate(textT("_ZN3a\rb1fEv"), 0, sourceP);
+  Cvariable *variableP = Cvariable::locate(textT("v\r"), 0, sourceP, NULL);
+  Cvariable *addressP = Cvariable::locate(textT("_ZN3a\rb1fEv"), FLAG_address | FLAG_no_source, sourceP, NULL);
+  Cedge *readP = Cedge::locate(plainP, variableP, 5, plainP->m_fileP);
+  readP->m_freq = 1;
+  Centity *directoryP = sourceP->m_parentP;
+  EXPECT_EQ(id('A', archiveP) + " {label=\"l?ib.a\" file=\"./l?ib.a\"}\n", record(archiveP));
+  EXPECT_EQ(id('D', directoryP) + " {label=\"o?bj\" file=\"./o?bj\"}\n", record(directoryP));
+  EXPECT_EQ(id('D', archiveP->m_parentP) + " {label=\"p?\" file=\"./p?\"}\n", record(archiveP->m_parentP));
+  EXPECT_EQ(id('S', sourceP) + " {label=\"m?.o\" file=\"./m?.o\" args=(\"/w?d\", \"gcc\", \"a??\\\"b\")}\n",
+            record(sourceP));
+  EXPECT_EQ(id('F', plainP) + " {label=\"f?x\" file=\"/p/h?.h\" lineno=4}\n", record(plainP));
+  EXPECT_EQ(id('F', methodP) + " {mangle=\"_ZN3a?b1fEv\" label=\"a?b::f()\" }\n", record(methodP));
+  EXPECT_EQ(id('C', Cclass::g_headP) + " {label=\"a?b\"}\n", record(Cclass::g_headP));
+  EXPECT_EQ(id('V', variableP) + " {label=\"v?\" file=\".\"}\n", record(variableP));
+  EXPECT_EQ(id('V', addressP) + " {mangle=\"_ZN3a?b1fEv\" label=\"&a?b::f()\" file=\".\"}\n", record(addressP));
+  EXPECT_EQ("(RGV " + id('F', plainP) + " " + id('V', variableP) + ") {file=\"/p/h?.h\" lineno=5 freq=1}\n",
+            record(readP));
 }
 
 FACT_TEST(MemberRecords, LibraryFunctionWithAFile) {
@@ -288,23 +321,86 @@ FACT_TEST(MemberWalk, WholeFactBase) {
   EXPECT_TRUE(has_line(document, "M " + id('C', Cclass::find(textT("_ZN3fooE"))) + " " + id('F', barP)));
 }
 
-// The reader records calls although the settings drop their schema lines:
-// the check names those codes as allowed.
-FACT_TEST(MemberWalk, CallsWithoutCallSchema) {
-  g_show_variables = No_variables;
-  g_no_function_calls = 1;
-  Csource *aP = new Csource(textT("/p/a.c"), NULL);
-  Cfunction *fP = Cfunction::locate(textT("f"), 0, aP);
-  ++Cedge::locate(fP, Cfunction::locate(textT("g"), FLAG_no_source, aP), 1, NULL)->m_freq;
+// Addresses of an alias met before its definition, from a vtable entry and
+// from code, are one with the target's own address variable: the uses, the
+// slot and the mark go there, and only that one is written.
+FACT_TEST(MemberWalk, AliasAddressesFoldIntoTheTargets) {
+  g_show_variables = All_variables;
+  g_no_function_calls = 0;
+  Csource *firstP = new Csource(textT("/p/a.cpp"), NULL);
+  Cvariable *vtableP = Cvariable::locate(textT("_ZTV1A"), FLAG_weak, firstP, NULL);
+  Cfunction *userP = Cfunction::locate(textT("_Z3usev"), 0, firstP);
+  Cvariable *slotP = Cvariable::locate(textT("_ZN1AD1Ev"), FLAG_address | FLAG_no_source, firstP, NULL);
+  slotP->m_flags |= FLAG_virtual;
+  slotP->m_vtable = 2;
+  ++Cedge::locate(vtableP, slotP, 0, NULL)->m_freq;
+  ++Cedge::locate(userP, slotP, 3, NULL)->m_freq;
+  Csource *secondP = new Csource(textT("/p/b.cpp"), NULL);
+  Cfunction *bodyP = Cfunction::locate(textT("_ZN1AD2Ev"), 0, secondP);
+  Cvariable *ownP = Cvariable::locate(textT("_ZN1AD2Ev"), FLAG_address | FLAG_no_source, secondP, NULL);
+  ++Cedge::locate(userP, ownP, 5, NULL)->m_freq;
+  alias_define("_ZN1AD1Ev", bodyP);
+  fold_aliases();
   end_of_run();
   std::string document = capture_stdout(dump_ta);
-  EXPECT_NE("", ta_check(document));
-  EXPECT_EQ("", ta_check(document, "CGF,CEF,CLF,CVF,CIF"));
+  EXPECT_EQ("", ta_check(document));
+  EXPECT_EQ(document.find(id('V', slotP)), std::string::npos);
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('V', ownP) + " FA"));
+  EXPECT_TRUE(has_line(document, "(CIF " + id('F', userP) + " " + id('V', ownP) + ") {freq=2}"));
+  EXPECT_TRUE(has_line(document, "(CIF " + id('V', vtableP) + " " + id('V', ownP) + ") {freq=1}"));
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('F', bodyP) + " VF"));
+  EXPECT_EQ(id('F', bodyP) + " {mangle=\"_ZN1AD2Ev\" label=\"A::~A()\" vtable=2 }\n", record(bodyP));
+}
+
+// Without calls the model keeps the calls that report lines give and the
+// function addresses, through which vtable slots reach their functions, but
+// the document writes neither, and so matches its own schema.
+namespace {
+
+variablesE g_no_calls_level;
+
+void no_calls_body() {
+  g_show_variables = g_no_calls_level;
+  g_no_function_calls = 1;
+  Csource *aP = new Csource(textT("/p/a.cpp"), NULL);
+  Cfunction *fP = Cfunction::locate(textT("f"), 0, aP);
+  ++Cedge::locate(fP, Cfunction::locate(textT("g"), FLAG_no_source, aP), 1, NULL)->m_freq;
+  Cvariable *to_fP = Cvariable::locate(textT("f"), FLAG_address | FLAG_no_source, aP, NULL);
+  ++Cedge::locate(fP, to_fP, 2, NULL)->m_freq;
+  Cvariable *vP = Cvariable::locate(textT("v"), 0, aP, NULL);
+  ++Cedge::locate(fP, vP, 3, NULL)->m_freq;
+  Cfunction *methodP = Cfunction::locate(textT("_ZN1A1fEv"), 0, aP);
+  Cvariable *vtableP = Cvariable::locate(textT("_ZTV1A"), FLAG_weak, aP, NULL);
+  Cvariable *slotP = Cvariable::locate(textT("_ZN1A1fEv"), FLAG_address | FLAG_no_source, aP, NULL);
+  slotP->m_flags |= FLAG_virtual;
+  slotP->m_vtable = 2;
+  ++Cedge::locate(vtableP, slotP, 0, NULL)->m_freq;
+  end_of_run();
+  testing::internal::CaptureStderr();
+  std::string document = capture_stdout(dump_ta);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("", ta_check(document));
+  EXPECT_EQ(std::string::npos, document.find(id('V', to_fP)));
+  EXPECT_EQ(std::string::npos, document.find(id('V', slotP)));
+  EXPECT_EQ(std::string::npos, document.find("\n(C"));
+  EXPECT_EQ(g_show_variables != No_variables, document.find("\n(RGV ") != std::string::npos);
+  EXPECT_TRUE(has_line(document, "$INSTANCE " + id('F', methodP) + " VF"));
+  EXPECT_NE(std::string::npos, record(methodP).find(" vtable=2 "));
+}
+
+}  // namespace
+
+TEST(MemberWalk, NoCallsWritesNoCallAndNoFunctionAddress) {
+  for (variablesE level : {No_variables, Global_variables, All_variables}) {
+    g_no_calls_level = level;
+    EXPECT_EQ(0, run_isolated(no_calls_body)) << level;
+  }
 }
 
 TEST(TaCheck, FindsFaults) {
   const std::string head =
-      "\nSCHEME TUPLE :\n\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
+      "\nSCHEME TUPLE :\n\n$INHERIT S   $ENTITY\n$INHERIT F   $ENTITY\n$INHERIT GF  F\n$INHERIT LF  F\n"
+      "contain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
   struct {
     const char *caseP;
     const char *factsP;
@@ -320,6 +416,8 @@ TEST(TaCheck, FindsFaults) {
       {"cycle", "$INSTANCE F1 GF\n$INSTANCE F2 GF\ncontain F1 F2\ncontain F2 F1\n\nFACT ATTRIBUTE :\n\n",
        "contain cycle"},
       {"undeclared code", "$INSTANCE F1 GF\n\nFACT ATTRIBUTE :\n\n(RGV F1 F1) {freq=1}\n", "RGV is not declared"},
+      {"undeclared class", "$INSTANCE F1 GF\n$INSTANCE V1 FA\ncontain F1 V1\n\nFACT ATTRIBUTE :\n\n",
+       "class FA of V1 is not declared"},
       {"record without instance", "\nFACT ATTRIBUTE :\n\nV1 {label=\"v\" file=\".\"}\n", "V1 has no instance line"},
       {"two instance lines", "$INSTANCE F1 GF\n$INSTANCE F1 LF\n\nFACT ATTRIBUTE :\n\n", "second instance line"},
   };

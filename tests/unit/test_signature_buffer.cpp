@@ -269,9 +269,13 @@ TEST(SignatureBuffer, ViewsOfNewForms) {
       {"_ZN1CCI11BEi", "_ZN1CE", none, same},
       {"_ZN1CCI21BEOS0_", "_ZN1CE", none, "_ZN1CCI21BEO1B"},
       {"_ZN2ns1CIiECI2NS_1BIiEEEOS3_", "_ZN2ns1CIiEE", none, "_ZN2ns1CIiECI2N2ns1BIiEEEON2ns1BIiEE"},
-      // Wrapper and initialisation functions of thread_local objects.
-      {"_ZTW3etl", "_ZN3etlE", none, none},
-      {"_ZTHN2ns3etlE", "_ZN2ns3etlE", none, none},
+      // Wrapper and initialisation functions of thread_local objects: the
+      // class view of the variable they wrap.
+      {"_ZTW3etl", none, none, none},
+      {"_ZTH3etl", none, none, none},
+      {"_ZTWN2ns5innerE", "_ZN2nsE", none, none},
+      {"_ZTHN2ns3etlE", "_ZN2nsE", none, none},
+      {"_ZTWN2ns1AIiE1xE", "_ZN2ns1AIiEE", none, none},
       // decltype(auto).
       {"_Z2tfIiEDcT_", none, none, same},
       {"_ZN2ns2tfIiEEDcT_", "_ZN2nsE", "_ZN2ns2tfIEEDc2T0", same},
