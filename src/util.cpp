@@ -6,8 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+// The messages go out before the exit handlers run: one that fails must not
+// take them along.
 void error_exit(int code) {
   fprintf(stderr, "Exit code %d\n", code);
+  fflush(stderr);
   exit(code);
 }
 

@@ -74,7 +74,12 @@ void *xrealloc2(void *oldP, uint32_t size, const char *fileP, int lineno) {
   check_block(headerP, "xrealloc2");
   memcpy(headerP->trailerP, "bad1", 5);
   void *blockP = realloc(headerP, block_size(size));
-  if (!blockP) outofmemory();
+  if (!blockP) {
+    // The old block is still the caller's, and is released at the exit.
+    memcpy(headerP->trailerP, trailer_text, trailer_size);
+    g_memory += user_size(headerP);
+    outofmemory();
+  }
   g_memory += size;
   return frame(blockP, size, fileP, lineno);
 }
