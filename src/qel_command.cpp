@@ -187,6 +187,20 @@ void remove_assembler(const char *assemblerP, bool derived) {
   }
 }
 
+// The assembler file of the current compile that the normal road removes
+// after reading; a fatal end on the way removes it under the same rules.
+struct generatedT {
+  const char *assemblerP;  // NULL: none
+  bool derived;
+};
+generatedT generated = {NULL, false};
+
+void remove_generated() {
+  const char *assemblerP = generated.assemblerP;
+  generated.assemblerP = NULL;
+  if (assemblerP && access(assemblerP, F_OK) == 0) remove_assembler(assemblerP, generated.derived);
+}
+
 void read_source(char *sourceWordP, const char *assemblerP, char **wordsPP, int unlink_me, bool derived) {
   Csource *sourceP = new Csource(absolute_path(sourceWordP), NULL);
   record_words(sourceP, wordsPP);
@@ -245,13 +259,19 @@ void compile_source(runT *runP, char *sourceWordP, int suffix) {
     return;
   }
   std::vector<char *> words = compile_vector(command, runP->compilerP, assemblerP, sourceWordP, suffix);
+  if (unlink_me) {
+    generated = {assemblerP, derived};
+    g_fatal_cleanupP = remove_generated;
+  }
   if (call_cc(words.data(), runP->env, suffix) != 0) {
+    generated.assemblerP = NULL;
     fprintf(stderr, "** Line %d: Failed to compile %s\n", lineno, assemblerP);
     std::vector<char *> scanner = scanner_vector(command, runP->compilerP, sourceWordP);
     read_vur(assemblerP, suffix, scanner.data());
     return;
   }
   read_source(sourceWordP, assemblerP, words.data(), unlink_me, derived);
+  generated.assemblerP = NULL;
 }
 
 void process_file(runT *runP, char *wordP) {

@@ -1,5 +1,6 @@
 # Memory that runs out while assembler text is read: "Out of memory" last,
-# status 4 and no crash, whatever the tables of an earlier file hold.
+# status 4 and no crash, whatever the tables of an earlier file hold; and the
+# assembler file that the compile created is removed as at a normal end.
 source "$(dirname "$0")/lib/common.bash"
 
 # A sanitizer build reserves more address space than any limit allows.
@@ -31,5 +32,26 @@ Exit code 4"
   esac
 done
 [ "$ran_out" -gt 0 ] || fail "no limit ran out of memory"
+rm -f small.s big.s
+
+# The compiler itself runs without the limit.
+printf '#!/bin/bash\nulimit -Sv unlimited\nexec /usr/bin/gcc "$@"\n' > unlimited-gcc
+chmod +x unlimited-gcc
+for case in "big.s:-c big.c:absent" "out.s:-S big.c -o out.s:kept"; do
+  IFS=: read -r assembler command kept <<<"$case"
+  printf '"%s" "%s"' "$T" "$T/unlimited-gcc" > commands
+  for word in $command; do printf ' "%s"' "$word" >> commands; done
+  echo >> commands
+  (ulimit -Sv 30000 && "$QEL" < commands > out 2> err)
+  expect_eq "status, $command" "$?" 4
+  expect_eq "last message, $command" "$(messages err | tail -1)" "Exit code 4"
+  expect_has "out of memory, $command" err "Out of memory"
+  if [ "$kept" = absent ]; then
+    [ -e "$assembler" ] && fail "$assembler left behind after running out of memory"
+  else
+    [ -e "$assembler" ] || fail "$assembler removed although the command named it"
+    expect_has "refusal, $command" err "Line 1: May not unlink file $assembler"
+  fi
+done
 
 finish
