@@ -312,10 +312,15 @@ void process_file(runT *runP, char *wordP) {
 }  // namespace
 
 char *absolute_path(const char *pathP) {
-  if (*pathP != '/' && cwdP && *cwdP == '/')
-    full_path = std::string(cwdP) + "/" + pathP;
-  else
+  if (*pathP == '/' || !cwdP || *cwdP != '/') {
     full_path = pathP;
+  } else if (!cwdP[1]) {
+    // The root is its own parent, and its name already ends in '/'.
+    while (!strncmp(pathP, "./", 2) || !strncmp(pathP, "../", 3)) pathP += pathP[1] == '/' ? 2 : 3;
+    full_path = std::string("/") + pathP;
+  } else {
+    full_path = std::string(cwdP) + "/" + pathP;
+  }
   char *bufferP = full_path.data();
   for (size_t i = 0; bufferP[i];) {
     if (bufferP[i] != '.') {
