@@ -187,6 +187,15 @@ void remove_assembler(const char *assemblerP, bool derived) {
   }
 }
 
+// A FIFO or a device as assembler file would block the open, or the
+// compiler that writes it.
+bool refused_special(const char *assemblerP, mode_t mode) {
+  if (S_ISREG(mode)) return false;
+  fprintf(stderr, "Line %d: %s is not an ordinary file\n", lineno, assemblerP);
+  g_ret = 1;
+  return true;
+}
+
 // The assembler file of the current compile that the normal road removes
 // after reading; a fatal end on the way removes it under the same rules.
 struct generatedT {
@@ -204,9 +213,14 @@ void remove_generated() {
 void read_source(char *sourceWordP, const char *assemblerP, char **wordsPP, int unlink_me, bool derived) {
   Csource *sourceP = new Csource(absolute_path(sourceWordP), NULL);
   record_words(sourceP, wordsPP);
-  int fd = open(assemblerP, O_RDONLY);
+  int fd = open(assemblerP, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     print_error(errno, "Line %d: Can't open %s\n", lineno, assemblerP);
+    return;
+  }
+  struct stat status;
+  if (fstat(fd, &status) == 0 && refused_special(assemblerP, status.st_mode)) {
+    close(fd);
     return;
   }
   // A whole build's run must tell which assembler file lost its DWARF.
@@ -253,6 +267,8 @@ void compile_source(runT *runP, char *sourceWordP, int suffix) {
     read_source(sourceWordP, assemblerP, runP->argv, 0, derived);
     return;
   }
+  struct stat status;
+  if (stat(assemblerP, &status) == 0 && refused_special(assemblerP, status.st_mode)) return;
   int unlink_me = 0;
   if (compile_decision(sourceWordP, assemblerP, &runP->skip_compile, &unlink_me) == Read_existing) {
     read_source(sourceWordP, assemblerP, runP->argv, 0, derived);
