@@ -1,7 +1,8 @@
-// One recorded build command: the option scan with the tables of compiler
-// and assembler options, the treatment of each named file by its suffix,
-// the compiler run, the removal of generated assembler files, and the path
-// normaliser that the whole driver uses.
+// One recorded build command: the expansion of its response files, the
+// option scan with the tables of compiler and assembler options, the
+// treatment of each named file by its suffix, the compiler run, the removal
+// of generated assembler files, and the path normaliser that the whole
+// driver uses.
 #include "dwarf.h"
 #include "qel.h"
 #include "source.h"
@@ -16,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/libiberty.h>
 
 namespace {
 
@@ -325,6 +329,20 @@ void process_file(runT *runP, char *wordP) {
   }
 }
 
+// Reading a FIFO as response file would block, and a directory ends the
+// reader's process.
+bool refused_response_file(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    struct stat status;
+    if (argv[i][0] == '@' && stat(argv[i] + 1, &status) == 0 && !S_ISREG(status.st_mode)) {
+      fprintf(stderr, "** Line %d: Response file %s is not an ordinary file\n", lineno, argv[i] + 1);
+      g_ret = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 char *absolute_path(const char *pathP) {
@@ -500,10 +518,17 @@ int call_cc(char **argv, char *const *env, int) {
 }
 
 int process_command(int argc, char **argv, char *const *env) {
+  if (refused_response_file(argc, argv)) return -1;
+  // The compiler reads @file arguments itself; standing in for it, qel reads
+  // them the same way before it looks at the command.
+  char **wordsPP = argv;
+  expandargv(&argc, &wordsPP);
   commandT command;
-  int scan = scan_command(argc, argv, &command);
-  if (scan <= 0) return scan;
-  runT run = {&command, argv, env, argv[0], skip_flag};
-  for (char *fileP : command.files) process_file(&run, fileP);
-  return 0;
+  int scan = scan_command(argc, wordsPP, &command);
+  if (scan > 0) {
+    runT run = {&command, wordsPP, env, wordsPP[0], skip_flag};
+    for (char *fileP : command.files) process_file(&run, fileP);
+  }
+  if (wordsPP != argv) freeargv(wordsPP);
+  return scan > 0 ? 0 : scan;
 }
