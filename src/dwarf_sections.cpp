@@ -43,9 +43,12 @@ size_t label_length(const labelT *labelP) {
 
 }  // namespace
 
+// The caller's variable holds the old block until the new one is there, so
+// that an end for want of memory leaves it a live block to release.
 void *grow_buffer(void *oldP, size_t size) {
+  void *newP = xmalloc2((uint32_t)size, __FILE__, __LINE__);
   xfree2(&oldP);
-  return xmalloc2((uint32_t)size, __FILE__, __LINE__);
+  return newP;
 }
 
 Cdwarf::Cdwarf()

@@ -249,6 +249,12 @@ void run_stdin(char **envp) {
   std::vector<char *> words;
   for (ssize_t lth; (lth = getline(&lineP, &size, stdin)) >= 0;) {
     ++lineno;
+    // The words after a NUL would be lost: the command is not the one recorded.
+    if (memchr(lineP, '\0', (size_t)lth)) {
+      fprintf(stderr, "** Line %d: NUL byte in the line\n", lineno);
+      g_ret = 1;
+      continue;
+    }
     if (!strncmp(lineP, "reset", 5)) {
       reset_members();
       continue;
@@ -335,6 +341,15 @@ static void unescape(char *textP, char *closeP) {
   *toP = '\0';
 }
 
+// Between the quoted strings only blanks, commas and the line end belong:
+// other text there may be a word that the recording lost its quotes for.
+static void report_unquoted(const char *fromP, const char *toP) {
+  const char separators[] = " \t,\r\n";
+  while (fromP < toP && strchr(separators, *fromP)) ++fromP;
+  while (toP > fromP && strchr(separators, toP[-1])) --toP;
+  if (fromP < toP) fprintf(stderr, "** Line %d: Unquoted text ignored >%.*s\n", lineno, (int)(toP - fromP), fromP);
+}
+
 int parse_command(char *lineP, char **argvPP) {
   if (*lineP != '"') {
     fprintf(stderr, "** Line %d: Missing cwd start '\"' >%s\n", lineno, lineP);
@@ -348,6 +363,7 @@ int parse_command(char *lineP, char **argvPP) {
       return -1;
     }
     char *nextP = strchr(closeP + 1, '"');
+    report_unquoted(closeP + 1, nextP ? nextP : closeP + 1 + strlen(closeP + 1));
     unescape(openP + 1, closeP);
     if (words == 0) {
       cwdP = openP + 1;

@@ -1,7 +1,8 @@
-// One recorded build command: the option scan with the tables of compiler
-// and assembler options, the treatment of each named file by its suffix,
-// the compiler run, the removal of generated assembler files, and the path
-// normaliser that the whole driver uses.
+// One recorded build command: the expansion of its response files, the
+// option scan with the tables of compiler and assembler options, the
+// treatment of each named file by its suffix, the compiler run, the removal
+// of generated assembler files, and the path normaliser that the whole
+// driver uses.
 #include "dwarf.h"
 #include "qel.h"
 #include "source.h"
@@ -16,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/libiberty.h>
 
 namespace {
 
@@ -187,12 +191,40 @@ void remove_assembler(const char *assemblerP, bool derived) {
   }
 }
 
+// A FIFO or a device as assembler file would block the open, or the
+// compiler that writes it.
+bool refused_special(const char *assemblerP, mode_t mode) {
+  if (S_ISREG(mode)) return false;
+  fprintf(stderr, "Line %d: %s is not an ordinary file\n", lineno, assemblerP);
+  g_ret = 1;
+  return true;
+}
+
+// The assembler file of the current compile that the normal road removes
+// after reading; a fatal end on the way removes it under the same rules.
+struct generatedT {
+  const char *assemblerP;  // NULL: none
+  bool derived;
+};
+generatedT generated = {NULL, false};
+
+void remove_generated() {
+  const char *assemblerP = generated.assemblerP;
+  generated.assemblerP = NULL;
+  if (assemblerP && access(assemblerP, F_OK) == 0) remove_assembler(assemblerP, generated.derived);
+}
+
 void read_source(char *sourceWordP, const char *assemblerP, char **wordsPP, int unlink_me, bool derived) {
   Csource *sourceP = new Csource(absolute_path(sourceWordP), NULL);
   record_words(sourceP, wordsPP);
-  int fd = open(assemblerP, O_RDONLY);
+  int fd = open(assemblerP, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     print_error(errno, "Line %d: Can't open %s\n", lineno, assemblerP);
+    return;
+  }
+  struct stat status;
+  if (fstat(fd, &status) == 0 && refused_special(assemblerP, status.st_mode)) {
+    close(fd);
     return;
   }
   // A whole build's run must tell which assembler file lost its DWARF.
@@ -239,19 +271,27 @@ void compile_source(runT *runP, char *sourceWordP, int suffix) {
     read_source(sourceWordP, assemblerP, runP->argv, 0, derived);
     return;
   }
+  struct stat status;
+  if (stat(assemblerP, &status) == 0 && refused_special(assemblerP, status.st_mode)) return;
   int unlink_me = 0;
   if (compile_decision(sourceWordP, assemblerP, &runP->skip_compile, &unlink_me) == Read_existing) {
     read_source(sourceWordP, assemblerP, runP->argv, 0, derived);
     return;
   }
   std::vector<char *> words = compile_vector(command, runP->compilerP, assemblerP, sourceWordP, suffix);
+  if (unlink_me) {
+    generated = {assemblerP, derived};
+    g_fatal_cleanupP = remove_generated;
+  }
   if (call_cc(words.data(), runP->env, suffix) != 0) {
+    generated.assemblerP = NULL;
     fprintf(stderr, "** Line %d: Failed to compile %s\n", lineno, assemblerP);
     std::vector<char *> scanner = scanner_vector(command, runP->compilerP, sourceWordP);
     read_vur(assemblerP, suffix, scanner.data());
     return;
   }
   read_source(sourceWordP, assemblerP, words.data(), unlink_me, derived);
+  generated.assemblerP = NULL;
 }
 
 void process_file(runT *runP, char *wordP) {
@@ -289,13 +329,32 @@ void process_file(runT *runP, char *wordP) {
   }
 }
 
+// Reading a FIFO as response file would block, and a directory ends the
+// reader's process.
+bool refused_response_file(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    struct stat status;
+    if (argv[i][0] == '@' && stat(argv[i] + 1, &status) == 0 && !S_ISREG(status.st_mode)) {
+      fprintf(stderr, "** Line %d: Response file %s is not an ordinary file\n", lineno, argv[i] + 1);
+      g_ret = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 char *absolute_path(const char *pathP) {
-  if (*pathP != '/' && cwdP && *cwdP == '/')
-    full_path = std::string(cwdP) + "/" + pathP;
-  else
+  if (*pathP == '/' || !cwdP || *cwdP != '/') {
     full_path = pathP;
+  } else if (!cwdP[1]) {
+    // The root is its own parent, and its name already ends in '/'.
+    while (!strncmp(pathP, "./", 2) || !strncmp(pathP, "../", 3)) pathP += pathP[1] == '/' ? 2 : 3;
+    full_path = std::string("/") + pathP;
+  } else {
+    full_path = std::string(cwdP) + "/" + pathP;
+  }
   char *bufferP = full_path.data();
   for (size_t i = 0; bufferP[i];) {
     if (bufferP[i] != '.') {
@@ -459,10 +518,17 @@ int call_cc(char **argv, char *const *env, int) {
 }
 
 int process_command(int argc, char **argv, char *const *env) {
+  if (refused_response_file(argc, argv)) return -1;
+  // The compiler reads @file arguments itself; standing in for it, qel reads
+  // them the same way before it looks at the command.
+  char **wordsPP = argv;
+  expandargv(&argc, &wordsPP);
   commandT command;
-  int scan = scan_command(argc, argv, &command);
-  if (scan <= 0) return scan;
-  runT run = {&command, argv, env, argv[0], skip_flag};
-  for (char *fileP : command.files) process_file(&run, fileP);
-  return 0;
+  int scan = scan_command(argc, wordsPP, &command);
+  if (scan > 0) {
+    runT run = {&command, wordsPP, env, wordsPP[0], skip_flag};
+    for (char *fileP : command.files) process_file(&run, fileP);
+  }
+  if (wordsPP != argv) freeargv(wordsPP);
+  return scan > 0 ? 0 : scan;
 }

@@ -6,8 +6,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+void (*g_fatal_cleanupP)() = NULL;
+
+// The messages go out before the exit handlers run: one that fails must not
+// take them along.
 void error_exit(int code) {
+  if (g_fatal_cleanupP) g_fatal_cleanupP();
   fprintf(stderr, "Exit code %d\n", code);
+  fflush(stderr);
   exit(code);
 }
 

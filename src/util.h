@@ -6,6 +6,9 @@
 #include <stdint.h>
 
 [[noreturn]] void error_exit(int code);
+// Run by error_exit before its message: what the run leaves behind that a
+// normal end would have removed.
+extern void (*g_fatal_cleanupP)();
 // Writes the message, then the text of ERROR on a line of its own. Callers
 // pass errno as it stood right after the failed call: writing the message
 // may change it.

@@ -38,14 +38,17 @@ void *frame(void *blockP, uint32_t size, const char *fileP, int lineno) {
 
 size_t block_size(uint32_t size) { return (size_t)size + sizeof(headerT) + trailer_size; }
 
+// Standard error is fully buffered: the message must be out before the abort.
 void check_block(headerT *headerP, const char *operationP) {
   if (headerP->marker != live_marker) {
     fprintf(stderr, "%s: marker corrupt %s:%d\n", operationP, headerP->fileP, headerP->lineno);
+    fflush(stderr);
     assert(!"guarded block marker corrupt");
     abort();
   }
   if (memcmp(headerP->trailerP, trailer_text, trailer_size) != 0) {
     fprintf(stderr, "%s: trailer corrupt %s:%d\n", operationP, headerP->fileP, headerP->lineno);
+    fflush(stderr);
     assert(!"guarded block trailer corrupt");
     abort();
   }
@@ -74,7 +77,12 @@ void *xrealloc2(void *oldP, uint32_t size, const char *fileP, int lineno) {
   check_block(headerP, "xrealloc2");
   memcpy(headerP->trailerP, "bad1", 5);
   void *blockP = realloc(headerP, block_size(size));
-  if (!blockP) outofmemory();
+  if (!blockP) {
+    // The old block is still the caller's, and is released at the exit.
+    memcpy(headerP->trailerP, trailer_text, trailer_size);
+    g_memory += user_size(headerP);
+    outofmemory();
+  }
   g_memory += size;
   return frame(blockP, size, fileP, lineno);
 }

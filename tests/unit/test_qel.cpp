@@ -88,19 +88,24 @@ TEST(ParseCommand, Lines) {
     int count;
     const char *words;
     const char *cwd;
+    const char *messages;
   } cases[] = {
-      {"\"/tmp\" \"gcc\" \"-c\" \"a.c\"\n", 3, "gcc|-c|a.c", "/tmp"},
-      {"\"/tmp\",\"gcc\" , \"-c\" junk \"a.c\" trailing\n", 3, "gcc|-c|a.c", "/tmp"},
-      {"\"/tmp\"\"gcc\"\"-c\"\"a.c\"", 3, "gcc|-c|a.c", "/tmp"},
-      {"\"/tmp\" \"-DX=\\\"y\\\"\" \"a\\\\b\" \"\\x\"\n", 3, "-DX=\"y\"|a\\b|x", "/tmp"},
-      {"\"/\" \"\"\n", 1, "", "/"},
+      {"\"/tmp\" \"gcc\" \"-c\" \"a.c\"\n", 3, "gcc|-c|a.c", "/tmp", ""},
+      {"\"/tmp\",\"gcc\" ,\t\"-c\",,\"a.c\" \r\n", 3, "gcc|-c|a.c", "/tmp", ""},
+      {"\"/tmp\",\"gcc\" , \"-c\" junk \"a.c\" trailing\n", 3, "gcc|-c|a.c", "/tmp",
+       "** Line 0: Unquoted text ignored >junk\n** Line 0: Unquoted text ignored >trailing\n"},
+      {"\"/tmp\" \"gcc\" \"-c\" lost.c, x \"kept.c\"\n", 3, "gcc|-c|kept.c", "/tmp",
+       "** Line 0: Unquoted text ignored >lost.c, x\n"},
+      {"\"/tmp\"\"gcc\"\"-c\"\"a.c\"", 3, "gcc|-c|a.c", "/tmp", ""},
+      {"\"/tmp\" \"-DX=\\\"y\\\"\" \"a\\\\b\" \"\\x\"\n", 3, "-DX=\"y\"|a\\b|x", "/tmp", ""},
+      {"\"/\" \"\"\n", 1, "", "/", ""},
   };
   for (const auto &c : cases) {
     parsedT parsed = parse(c.line);
     EXPECT_EQ(parsed.count, c.count) << c.line;
     EXPECT_EQ(parsed.words, c.words) << c.line;
     EXPECT_EQ(parsed.cwd, c.cwd) << c.line;
-    EXPECT_EQ(parsed.messages, "") << c.line;
+    EXPECT_EQ(parsed.messages, c.messages) << c.line;
   }
 }
 
@@ -116,7 +121,7 @@ TEST(ParseCommand, Refusals) {
       {"\"/tmp\" \"gcc\\", "** Line 4: Missing end '\" >gcc\\'\n"},
       {"\"/tm", "** Line 4: Missing end '\" >/tm'\n"},
       {"\"/tmp\"\n", "** Line 4: Missing cmd '\" >\"/tmp'\n"},
-      {"\"/t\\mp\" junk\n", "** Line 4: Missing cmd '\" >\"/tmp'\n"},
+      {"\"/t\\mp\" junk\n", "** Line 4: Unquoted text ignored >junk\n** Line 4: Missing cmd '\" >\"/tmp'\n"},
       {"\"/no/such/dir\" \"gcc\"\n", "** Line 4: Can't change directory to /no/such/dir\nNo such file or directory\n"},
   };
   for (const auto &c : cases) {

@@ -59,7 +59,7 @@ struct scannedT {
 }  // namespace
 
 TEST(AbsolutePath, Normalises) {
-  char absolute[] = "/home/u/p", relative[] = "rel/dir";
+  char absolute[] = "/home/u/p", relative[] = "rel/dir", root[] = "/";
   struct {
     char *cwd;
     const char *path;
@@ -79,6 +79,11 @@ TEST(AbsolutePath, Normalises) {
       {NULL, "/a//b", "/a//b"},
       {NULL, "/a/.hidden/b..c", "/a/.hidden/b..c"},
       {NULL, "", ""},
+      {root, "../x", "/x"},
+      {root, "./a", "/a"},
+      {root, "./../.././a/../b", "/b"},
+      {root, "a.c", "/a.c"},
+      {root, "/x", "/x"},
   };
   for (const auto &c : cases) {
     cwdP = c.cwd;

@@ -1,9 +1,32 @@
 // The guarded allocator and the small helpers.
+#include "dwarf_layers.h"
 #include "util.h"
 #include "xmalloc.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+
+namespace {
+
+// The program's own setting: messages wait in the buffer until a flush.
+void buffer_stderr() {
+  static char bufferA[1 << 12];
+  setvbuf(stderr, bufferA, _IOFBF, sizeof bufferA);
+}
+
+// The heap refuses what the capped address space cannot hold.
+void cap_address_space() {
+  struct rlimit limit = {(rlim_t)512 << 20, (rlim_t)512 << 20};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+char *g_heldP = NULL;
+void release_held() { xfree2(&g_heldP); }
+
+}  // namespace
 
 TEST(Xmalloc, ReleaseThroughNullVariableDoesNothing) {
   char *p = NULL;
@@ -71,6 +94,33 @@ TEST(XmallocDeath, ReallocatedHeaderNamesTheNewCaller) {
         xfree2(&p);
       },
       "xfree2: trailer corrupt second.cpp:2");
+}
+
+// A block that a failed growth leaves with its owner is released again by
+// the exit handlers: it must still be a live block then.
+TEST(XmallocDeath, OutOfMemoryLeavesTheOldBlockLive) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator does not return a refusal";
+#endif
+  struct {
+    const char *name;
+    void (*grow)();
+  } cases[] = {
+      {"grow_buffer", [] { g_heldP = static_cast<char *>(grow_buffer(g_heldP, 0xF0000000u)); }},
+      {"xrealloc2", [] { g_heldP = static_cast<char *>(XREALLOC(g_heldP, 0xF0000000u)); }},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EXIT(
+        {
+          buffer_stderr();
+          g_heldP = static_cast<char *>(XMALLOC(64));
+          atexit(release_held);
+          cap_address_space();
+          c.grow();
+        },
+        ::testing::ExitedWithCode(4), "^Out of memory\nExit code 4\n$")
+        << c.name;
+  }
 }
 
 TEST(Util, ErrorExitWritesCodeAndExits) { EXPECT_EXIT(error_exit(3), ::testing::ExitedWithCode(3), "Exit code 3\n"); }
