@@ -30,15 +30,22 @@ int b_loop(int n)
 }
 EOF
 gcc -m32 -g -c a.c b.c && ar rc lib.a a.o b.o || fail "build the objects"
+# Calls of static functions that the assembler relocates against their
+# section's symbol: from main in .text.startup, and every call once each
+# function has a section of its own.
+gcc -m32 -O2 -fno-pie -c "$QEL_FIXTURES/qelo/sections.c" -o sections.o &&
+  gcc -m32 -O2 -ffunction-sections -c "$QEL_FIXTURES/qelo/sections.c" -o function_sections.o ||
+  fail "build the objects of sections.c"
 
-# The objects, then the archive: each run against the tools on the same files.
-for files in "a.o b.o" "lib.a"; do
+# Each object or set of objects, then the archive: each run against the
+# tools on the same files.
+for files in "sections.o" "function_sections.o" "a.o b.o" "lib.a"; do
   # shellcheck disable=SC2086
   "$QEL" --QEL_IGNORE= $files > out 2> err
   expect_eq "status ($files)" "$?" 0
   expect_eq "messages ($files)" "$(cat err)" ""
   # shellcheck disable=SC2086
-  nm $files > nm.txt && objdump -dr $files > objdump.txt
+  nm $files > nm.txt && objdump -drt $files > objdump.txt
   $facts objects out nm.txt objdump.txt > problems || fail "facts of $files: $(head -5 problems)"
   python3 "$QEL_TESTS/ta_check.py" out > faults || fail "structure ($files): $(head -5 faults)"
 done
