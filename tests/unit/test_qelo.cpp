@@ -112,7 +112,7 @@ class Reader : public ::testing::Test {
         " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped" +
         " && ar rc both.a calls32.o loops32.o && ar rc none.a" +
         " && : > empty.o && mkdir dir && echo text > text.txt" + " && cp calls32.o symtab.o && " + patch +
-        "symtab.o size .symtab 0x7ffffff0");
+        "symtab.o size .symtab 0x7ffffff0 && ar rcS fatal.a calls32.o symtab.o loops32.o");
     for (const auto &build : g_section_builds) {
       run("cd " + s_dir + " && gcc " + build.optionsP + " -c " + fixtures + "sections.c -o " + build.nameP);
     }
@@ -452,6 +452,29 @@ TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn) {
   }
   EXPECT_EQ(caught, 2);
   EXPECT_EQ(objdump_finalize(), 1);
+  objdump_init(g_name);
+}
+
+// A fatal end inside an archive member ends that member's report only: the
+// archive goes on with its next member, and its status is 1.
+TEST_F(Reader, CaughtFatalEndInAnArchiveMemberEndsThatMemberOnly) {
+  linesT expected = report(path("both.a"));
+  expected[0] = "Archive " + path("fatal.a");
+  auto second = std::find(expected.begin(), expected.end(), "File loops32.o");
+  ASSERT_TRUE(second != expected.end());
+  expected.insert(second - 1, {"", "File symtab.o", "Format elf32-i386"});
+  std::string archive = path("fatal.a");
+  objdump_init(g_name, on_fatal);
+  g_lines.clear();
+  testing::internal::CaptureStderr();
+  volatile int status = -1;
+  // Nothing with a destructor lives between here and the jump.
+  if (setjmp(g_jump) == 0) {
+    status = objdumpfile(archive.c_str(), collect);
+  }
+  EXPECT_EQ(status, 1) << "the fatal end left the archive";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("test_qelo: symtab.o: file truncated\n"), std::string::npos);
+  EXPECT_EQ(g_lines, expected);
   objdump_init(g_name);
 }
 
