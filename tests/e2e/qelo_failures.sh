@@ -94,6 +94,24 @@ case_ "the error status stays after a later good path" 1 "End of report
 $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
 
+# Standard output that cannot be written, full or closed: the system's error
+# once, and status 1.
+unwritable() {  # full|closed: qelo on two objects with such an output
+  case $1 in
+    full) "$QELO" calls.o calls.o > /dev/full 2> err.txt ;;
+    closed) "$QELO" calls.o calls.o >&- 2> err.txt ;;
+  esac
+}
+for output in "full:No space left on device" "closed:Bad file descriptor"; do
+  unwritable "${output%%:*}"
+  got=$?
+  want="$QELO: Can't write the report: ${output#*:}"
+  if [ "$got" != 1 ] || [ "$(cat err.txt)" != "$want" ]; then
+    echo "FAIL ${output%%:*} output: status $got (want 1)"; diff <(echo "$want") err.txt
+    failures=$((failures + 1))
+  fi
+done
+
 if command -v valgrind > /dev/null && ! ldd "$QELO" | grep libasan > /dev/null; then
   for args in "missing.o dir empty.o" "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" \
               "relocs.o" "truncated.o"; do
