@@ -153,16 +153,18 @@ static void nonfatal(const char *msg) {
 }
 
 // A name that holds a line end would split its report line and could pass
-// lines of its own to the consumer; it is reported with '?' in place of each
-// line end. The copy lives until the next name that needs one.
+// lines of its own to the consumer, and a carriage return would reach the
+// fact base raw; it is reported with '?' in place of each. The copy lives
+// until the next name that needs one.
 const char *one_line(const char *nameP) {
+  static const char line_ends[] = "\n\r";
   static char *copyP;
-  if (!strchr(nameP, '\n')) {
+  if (!strpbrk(nameP, line_ends)) {
     return nameP;
   }
   free(copyP);
   copyP = xstrdup(nameP);
-  for (char *p = copyP; (p = strchr(p, '\n'));) {
+  for (char *p = copyP; (p = strpbrk(p, line_ends));) {
     *p = '?';
   }
   return copyP;

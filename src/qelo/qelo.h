@@ -9,8 +9,9 @@
 // returns that of its own path (1 when this path met an error, else 0), so a
 // host can judge each file by itself.
 //
-// A line end inside a name (a path, a member, section, symbol or source file
-// name) is reported as '?', so that every report line is one line.
+// A line feed or carriage return inside a name (a path, a member, section,
+// symbol or source file name) is reported as '?', so that every report line
+// is one line.
 //
 // Fatal end (an unreadable symbol table or relocation table, a refused default
 // target): the message goes to standard error, then
