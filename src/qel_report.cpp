@@ -200,9 +200,16 @@ void read_object(char *filenameP, int suffix) {
   read_object_final(filenameP);
 }
 
+// The source is the last word of argv; a scan that the preprocessor cut
+// short keeps what it delivered, and the run fails all the same.
 void read_vur(char *filenameP, int suffix, char **argv) {
   read_object_init(suffix);
   read_object_scan = 1;
-  vur(argv, read_object_callback);
+  if (vur(argv, read_object_callback) != 0) {
+    const char *sourceP = "";
+    for (char **wordPP = argv + 1; *wordPP; ++wordPP) sourceP = *wordPP;
+    fprintf(stderr, "** Line %d: Failed to preprocess %s\n", lineno, sourceP);
+    g_ret = 1;
+  }
   read_object_final(filenameP);
 }

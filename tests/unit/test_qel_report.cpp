@@ -335,6 +335,21 @@ OBJECTS_TEST(ScannedFunctionsAndCallsLieInTheFileOfTheirSourceLine) {
               "F more " + source + ":7", "F use " + source + ":2", "S " + source}));
 }
 
+// A preprocessor that stops at a missing header fails the run; the functions
+// before the header stay.
+OBJECTS_TEST(AScanCutShortFailsAndKeepsWhatItDelivered) {
+  write_source("cut.c", "int before(void) { return kept(); }\n#include \"missing.h\"\nint after(void) { return 0; }\n");
+  int status;
+  std::string messages = scan("cut.c", &status);
+  std::string source = ReportedObjects::s_dir + "/cut.c";
+  EXPECT_NE(messages.find("missing.h"), std::string::npos) << messages;
+  std::string failed = "** Line 0: Failed to preprocess " + source + "\n";
+  EXPECT_EQ(messages.substr(messages.size() - std::min(messages.size(), failed.size())), failed) << messages;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(facts(), linesT({"0 " + source + " " + source, "C before kept x1 " + source + ":1",
+                             "F before " + source + ":1", "F kept", "S " + source}));
+}
+
 // An error that the reader only counts fails its own file, and no other.
 OBJECTS_TEST(EachFileIsJudgedByItsOwnReaderStatus) {
   std::vector<int> statuses;
