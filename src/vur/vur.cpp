@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -600,6 +601,9 @@ static void run_child(char **wordsPP, int fds[2]) {
     }
     close(fds[1]);
   }
+  // The program may ignore SIGPIPE for itself; the preprocessor starts with
+  // the default, as it would from a shell.
+  signal(SIGPIPE, SIG_DFL);
   execv(wordsPP[0], wordsPP);
   fprintf(stderr, "Return from execve %s\n", wordsPP[0]);
   fflush(stderr);  // the parent emptied it before the fork: only this message
