@@ -30,6 +30,8 @@ Cfunction *read_object_functionP;
 int read_object_seen_end;
 // The reader reported an error of this file through its status.
 int read_object_failed;
+// The report is the source scanner's: each Source line selects a file of its own.
+int read_object_scan;
 
 // The reader's fatal end comes back here: the object's report ends, the run
 // goes on with the next file.
@@ -74,10 +76,24 @@ void on_end(char *) { read_object_seen_end = 1; }
 
 void on_line(char *restP) { read_object_lineno = (int)strtol(restP, NULL, 10); }
 
+// The file of the current source that pathP names, numbered in the order of
+// first mention. A scan's source is new with its report, so its files are the
+// newest of all and stand at the head of the list.
+Cfile *scanned_file(const char *pathP) {
+  int number = 0;
+  for (Cfile *fileP = Cfile::g_headP; fileP && fileP->m_parentP == read_object_sourceP; fileP = fileP->m_nextP) {
+    if (!strcmp(fileP->m_nameP, pathP)) return fileP;
+    ++number;
+  }
+  return new Cfile(read_object_sourceP, number, pathP);
+}
+
 void on_source(char *restP) {
   if (read_object_executableP) read_object_sourceP = Csource::locate(absolute_path(restP), read_object_executableP);
   // A report names its object first; a line before that has no source to give a file.
-  if (read_object_sourceP) {
+  if (read_object_sourceP && read_object_scan) {
+    read_object_fileP = scanned_file(absolute_path(restP));
+  } else if (read_object_sourceP) {
     read_object_fileP = Cfile::locate(read_object_sourceP, 0);
     if (!read_object_fileP) read_object_fileP = new Cfile(read_object_sourceP, 0, absolute_path(restP));
   }
@@ -146,6 +162,7 @@ void read_object_init(int) {
   read_object_functionP = NULL;
   read_object_seen_end = 0;
   read_object_failed = 0;
+  read_object_scan = 0;
 }
 
 // A report that met an error the reader only counted is no more complete
@@ -183,8 +200,16 @@ void read_object(char *filenameP, int suffix) {
   read_object_final(filenameP);
 }
 
+// The source is the last word of argv; a scan that the preprocessor cut
+// short keeps what it delivered, and the run fails all the same.
 void read_vur(char *filenameP, int suffix, char **argv) {
   read_object_init(suffix);
-  vur(argv, read_object_callback);
+  read_object_scan = 1;
+  if (vur(argv, read_object_callback) != 0) {
+    const char *sourceP = "";
+    for (char **wordPP = argv + 1; *wordPP; ++wordPP) sourceP = *wordPP;
+    fprintf(stderr, "** Line %d: Failed to preprocess %s\n", lineno, sourceP);
+    g_ret = 1;
+  }
   read_object_final(filenameP);
 }

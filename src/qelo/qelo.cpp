@@ -7,6 +7,7 @@
 #include "qelo/qelo.h"
 
 #include <libintl.h>
+#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +32,11 @@ static fatalT g_host_fatal;
 static bfd *g_fileP;
 static bfd *g_memberP;
 static bfd *g_previousP;
+
+// While a host handler is set, a fatal end inside an archive member comes
+// back here, and the archive goes on with its next member.
+static jmp_buf g_member_fatal;
+static bool g_in_member;
 
 void sfile_open(SFILE *f) {
   f->buffer = (char *)xmalloc(SFILE_START + 1);
@@ -147,16 +153,18 @@ static void nonfatal(const char *msg) {
 }
 
 // A name that holds a line end would split its report line and could pass
-// lines of its own to the consumer; it is reported with '?' in place of each
-// line end. The copy lives until the next name that needs one.
+// lines of its own to the consumer, and a carriage return would reach the
+// fact base raw; it is reported with '?' in place of each. The copy lives
+// until the next name that needs one.
 const char *one_line(const char *nameP) {
+  static const char line_ends[] = "\n\r";
   static char *copyP;
-  if (!strchr(nameP, '\n')) {
+  if (!strpbrk(nameP, line_ends)) {
     return nameP;
   }
   free(copyP);
   copyP = xstrdup(nameP);
-  for (char *p = copyP; (p = strchr(p, '\n'));) {
+  for (char *p = copyP; (p = strpbrk(p, line_ends));) {
     *p = '?';
   }
   return copyP;
@@ -169,18 +177,23 @@ static void close_bfd(bfd **abfdPP) {
   }
 }
 
-// A fatal end with a host handler: the reader is left clean for its next path.
+// A fatal end with a host handler: the reader is left clean for the next
+// member of its archive, or else for its next path.
 static void reader_fatal() {
   if (!g_host_fatal) {
     return;  // the process ends right away
   }
   release_listing();
   release_symbols();
+  set_error_status();
+  if (g_in_member) {
+    output.pos = 0;  // what the member left undelivered is no line of the next
+    longjmp(g_member_fatal, 1);
+  }
   close_bfd(&g_memberP);
   close_bfd(&g_previousP);
   close_bfd(&g_fileP);
   sfile_close(&output);
-  set_error_status();
   g_host_fatal();
 }
 
@@ -229,6 +242,8 @@ static void display_bfd(bfd *abfd) {
   report_matching(&matchingPP, bfd_get_error() == bfd_error_file_ambiguously_recognized);
 }
 
+// Nothing with a destructor lives in this frame, and archiveP stays as it
+// is: a fatal end of a member jumps back into it.
 static void dump_archive(bfd *archiveP) {
   burp(&output, "Archive %s\n", one_line(bfd_get_filename(archiveP)));
   flush_burp(&output);
@@ -241,7 +256,11 @@ static void dump_archive(bfd *archiveP) {
       }
       break;
     }
-    display_bfd(g_memberP);
+    g_in_member = g_host_fatal != NULL;
+    if (!setjmp(g_member_fatal)) {
+      display_bfd(g_memberP);
+    }
+    g_in_member = false;
     close_bfd(&g_previousP);
     g_previousP = g_memberP;
     g_memberP = NULL;

@@ -312,6 +312,30 @@ void objdump_print_addr_with_sym(asection *sec, asymbol *sym, bfd_vma vma, struc
   }
 }
 
+static bool is_defined_section_symbol(const asymbol *symP) {
+  return symP->flags & BSF_SECTION_SYM && !bfd_is_und_section(symP->section);
+}
+
+// The place that a PC-relative relocation against a section symbol reaches:
+// the symbol's section at S + A + the distance from the relocated field to
+// the instruction's end. The disassembled target is that end plus the field,
+// so it stands for both: a REL entry keeps A in the field (its addend is 0),
+// a RELA entry keeps it in the addend (its field is 0).
+static bfd_vma relocated_target(const arelent *relocP, bfd_vma vma, const objdump_disasm_info *aux) {
+  return bfd_asymbol_value(*relocP->sym_ptr_ptr) + relocP->addend + (vma - (aux->sec->vma + relocP->address));
+}
+
+// The symbol that names vma inside sec, another section than the one listed.
+static asymbol *symbol_in_section(bfd_vma vma, asection *sec, struct disassemble_info *info) {
+  objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
+  objdump_disasm_info listed = *aux;
+  aux->sec = sec;
+  aux->require_sec = true;
+  asymbol *sym = find_symbol_for_address(vma, info, NULL);
+  *aux = listed;
+  return sym;
+}
+
 static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool skip_zeroes) {
   if (sorted_symcount < 1) {
     info->fprintf_func(info->stream, "0x");
@@ -323,11 +347,17 @@ static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool 
   arelent *relocP = aux->reloc;
   if (relocP && relocP->sym_ptr_ptr && *relocP->sym_ptr_ptr) {
     sym = *relocP->sym_ptr_ptr;
+    if (is_defined_section_symbol(sym) && relocP->howto && relocP->howto->pc_relative) {
+      bfd_vma target = relocated_target(relocP, vma, aux);
+      objdump_print_addr_with_sym(sym->section, symbol_in_section(target, sym->section, info), target, info,
+                                  skip_zeroes);
+      return;
+    }
     vma += bfd_asymbol_value(sym);
   }
   // Only a section symbol's relocation needs the lookup of the sum: any other
   // symbol, defined or not, is the instruction's target by name.
-  if (!sym || (sym->flags & BSF_SECTION_SYM && !bfd_is_und_section(sym->section))) {
+  if (!sym || is_defined_section_symbol(sym)) {
     sym = find_symbol_for_address(vma, info, NULL);
   }
   objdump_print_addr_with_sym(aux->sec, sym, vma, info, skip_zeroes);

@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -591,18 +592,23 @@ static char **cpp_words(char *argv[], char **sourcePP) {
   return wordsPP;
 }
 
-// Never returns. Buffers inherited from the parent are not written out.
+// Never returns. Buffers inherited from the parent are not written out (the
+// parent emptied them before the fork), only what the child writes itself.
 static void run_child(char **wordsPP, int fds[2]) {
   close(fds[0]);
   if (fds[1] != STDOUT_FILENO) {
     if (dup2(fds[1], STDOUT_FILENO) < 0) {
+      fflush(stderr);
       _exit(1);  // the text must not reach the parent's own output
     }
     close(fds[1]);
   }
+  // The program may ignore SIGPIPE for itself; the preprocessor starts with
+  // the default, as it would from a shell.
+  signal(SIGPIPE, SIG_DFL);
   execv(wordsPP[0], wordsPP);
   fprintf(stderr, "Return from execve %s\n", wordsPP[0]);
-  fflush(stderr);  // the parent emptied it before the fork: only this message
+  fflush(stderr);
   _exit(1);
 }
 

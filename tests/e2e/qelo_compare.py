@@ -16,6 +16,12 @@ Two kinds of difference are expected and counted apart:
   carries a relocation by the relocation's symbol, which objdump -d does not;
   accepted only when a relocation lies within the instruction's bytes and
   qelo's text names that relocation's symbol;
+- where that relocation is PC-relative and against a section symbol, qelo
+  names the place it reaches instead: the symbol's section at the addend
+  (REL: the stored field) plus the distance from the field to the
+  instruction's end, which is objdump's disassembled target less the field;
+  accepted only when qelo's text gives that address, named by a symbol of
+  that section (objdump -t) at the right distance, or by the section itself;
 - in a linked file objdump names a GOT slot in an operand's comment after
   the dynamic relocation of that slot, which is no symbol of the file's
   tables; accepted only when the two lines agree up to that name and
@@ -30,6 +36,7 @@ import sys
 
 SYMREF = re.compile(r'<([^<>]*)>((?:[+-]0x[0-9a-f]+)?)|\{([^{}]*)\}')
 DISTANCE = re.compile(r'^(.*?)([+-]0x[0-9a-f]+)?$')
+ADDRESS_REF = re.compile(r'\b([0-9a-f]+) <([^<>]*)>([+-]0x[0-9a-f]+)?')
 
 
 def run(cmd):
@@ -144,25 +151,49 @@ def parse_objdump(lines):
     return out
 
 
-def relocations(path):
-    """(file, section) -> [(offset, symbol)] from objdump -r."""
-    relocs = {}
+def member_lines(tool, path):
+    """(file, line) for each line of objdump's output with option tool that
+    is not the header of the file (an archive member or path) it belongs to."""
     member = path
-    section = None
-    for line in run(['objdump', '-r', path]):
+    for line in run(['objdump', tool, path]):
         m = re.match(r'^(.*):\s+file format ', line)
         if m:
             member = m.group(1)
-            continue
+        else:
+            yield member, line
+
+
+def relocations(path):
+    """(file, section) -> [(offset, type, symbol, addend)] from objdump -r;
+    the addend is None where the entry shows none."""
+    relocs = {}
+    section = None
+    for member, line in member_lines('-r', path):
         m = re.match(r'^RELOCATION RECORDS FOR \[(.*)\]:$', line)
         if m:
             section = m.group(1)
             continue
         m = re.match(r'^([0-9a-f]+) +(\S+) +(\S+)$', line)
         if m and section:
-            symbol = DISTANCE.match(m.group(3)).group(1)
-            relocs.setdefault((member, section), []).append((int(m.group(1), 16), plain_name(symbol)))
+            symbol, addend = DISTANCE.match(m.group(3)).groups()
+            relocs.setdefault((member, section), []).append(
+                (int(m.group(1), 16), m.group(2), plain_name(symbol), int(addend, 16) if addend else None))
     return relocs
+
+
+def symbol_tables(path):
+    """file -> (section names, symbol name -> [(section, value)]) from
+    objdump -t."""
+    tables = {}
+    for member, line in member_lines('-t', path):
+        m = re.match(r'^([0-9a-f]+) (.{7}) (\S+)\t[0-9a-f]+ (?:\.\w+ )?(\S+)$', line)
+        if m:
+            sections, symbols = tables.setdefault(member, (set(), {}))
+            if 'd' in m.group(2):
+                sections.add(m.group(4))
+            else:
+                symbols.setdefault(m.group(4), []).append((m.group(3), int(m.group(1), 16)))
+    return tables
 
 
 def dynamic_relocations(path):
@@ -189,8 +220,64 @@ def reloc_named(ours, relocs):
     address, rest = ours[1].split(' ', 1)
     address = int(address, 16)
     nbytes = len(rest.split('\t', 1)[0].split())
-    for offset, symbol in relocs.get(ours[3], []):
+    for offset, _, symbol, _ in relocs.get(ours[3], []):
         if address <= offset < address + nbytes and ('<%s>' % symbol) in rest:
+            return True
+    return False
+
+
+def signed32(hexbytes):
+    value = int(''.join(reversed(hexbytes)), 16)
+    return value - (1 << 32) if value & (1 << 31) else value
+
+
+def same_address(a, b):
+    """Addresses compared in the width of a 32-bit object, where a place
+    before its section's start wraps as qelo prints it."""
+    return (a - b) % (1 << 32) == 0
+
+
+def names_place(text, place, section, symbols):
+    """True when an address reference of text is place, named by a symbol of
+    section at the distance it shows, or by section itself."""
+    for m in ADDRESS_REF.finditer(text):
+        distance = int(m.group(3), 16) if m.group(3) else 0
+        if not same_address(int(m.group(1), 16), place):
+            continue
+        if m.group(2) == section and same_address(distance, place):
+            return True
+        if any(s == section and same_address(value + distance, place) for s, value in symbols.get(m.group(2), [])):
+            return True
+    return False
+
+
+def instruction_bytes(record, following):
+    """The bytes of the instruction of a line record, with those of the
+    continuation line that follows it."""
+    nbytes = record[1].split(' ', 1)[1].split('\t', 1)[0].split()
+    if following and following[0] == 'line' and '\t' not in following[1]:
+        nbytes += following[1].split()[1:]
+    return nbytes
+
+
+def section_target_named(ours, following, theirs, relocs, tables):
+    """True when a PC-relative relocation against a section symbol lies in
+    the instruction of this line and qelo's line names the place it reaches."""
+    address, rest = ours[1].split(' ', 1)
+    address = int(address, 16)
+    nbytes = instruction_bytes(ours, following)
+    targets = ADDRESS_REF.findall(theirs[1].split('\t', 1)[-1])
+    sections, symbols = tables.get(ours[3][0], (set(), {}))
+    if not targets:
+        return False
+    disassembled = int(targets[-1][0], 16)
+    for offset, kind, symbol, addend in relocs.get(ours[3], []):
+        field = nbytes[offset - address:offset - address + 4] if offset >= address else []
+        if len(field) != 4 or symbol not in sections or not re.search(r'_(PC|PLT)32$', kind):
+            continue
+        stored = signed32(field)
+        place = (stored if addend is None else addend) + disassembled - stored - offset
+        if names_place(rest, place, symbol, symbols):
             return True
     return False
 
@@ -200,14 +287,20 @@ def compare(qelo, path, shown):
     theirs = parse_objdump(run(['objdump', '-d', '-l', path])).records
     relocs = relocations(path)
     slots = dynamic_relocations(path)
+    tables = symbol_tables(path)
     named = 0
+    reached = 0
     slot = 0
     differences = []
-    for a, b in zip(ours, theirs):
+    for i, (a, b) in enumerate(zip(ours, theirs)):
         if a[:3] == b[:3]:
             continue
         if a[0] == b[0] == 'line' and a[2] == b[2] and reloc_named(a, relocs):
             named += 1
+            continue
+        following = ours[i + 1] if i + 1 < len(ours) else None
+        if a[0] == b[0] == 'line' and a[2] == b[2] and section_target_named(a, following, b, relocs, tables):
+            reached += 1
             continue
         if a[0] == b[0] == 'line' and a[2] == b[2] and slot_named(a, b, slots):
             slot += 1
@@ -216,7 +309,8 @@ def compare(qelo, path, shown):
     if len(ours) != len(theirs):
         differences.append((('count', str(len(ours))), ('count', str(len(theirs)))))
     print('%s: %d records compared, %d differences, %d relocation-named operands, '
-          '%d GOT-slot names' % (path, min(len(ours), len(theirs)), len(differences), named, slot))
+          '%d section-relocation targets, %d GOT-slot names'
+          % (path, min(len(ours), len(theirs)), len(differences), named, reached, slot))
     for a, b in differences[:shown]:
         print('  qelo:    %s' % (a,))
         print('  objdump: %s' % (b,))

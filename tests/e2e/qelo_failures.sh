@@ -42,6 +42,7 @@ cp calls.o section.o && python3 "$patch" section.o size .text 0x7fffffff
 cp calls.o contents.o && python3 "$patch" contents.o offset .text 0x7ffffff0
 cp calls.o symtab.o && python3 "$patch" symtab.o size .symtab 0x7ffffff0
 cp calls.o relocs.o && python3 "$patch" relocs.o size .rel.text 0x7ffffff0
+ar rcS fatal.a symtab.o calls.o
 
 case_ "no argument" 0 "" ""
 case_ "missing path" 0 "" "$QELO: 'missing.o': No such file" missing.o
@@ -82,9 +83,34 @@ case_ "corrupted relocation size ends the run" 1 "
 File relocs.o
 Format elf32-i386" "BFD: warning: relocs.o has a section extending past end of file
 $QELO: relocs.o: file truncated" relocs.o calls.o
+# qelo has no later file to go on with: inside an archive too, the fatal end
+# ends the run.
+case_ "corrupted symbol table in an archive member ends the run" 1 "Archive fatal.a
+
+File symtab.o
+Format elf32-i386" "BFD: warning: fatal.a(symtab.o) has a section extending past end of file
+$QELO: symtab.o: file truncated" fatal.a calls.o
 case_ "the error status stays after a later good path" 1 "End of report
 $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
+
+# Standard output that cannot be written, full or closed: the system's error
+# once, and status 1.
+unwritable() {  # full|closed: qelo on two objects with such an output
+  case $1 in
+    full) "$QELO" calls.o calls.o > /dev/full 2> err.txt ;;
+    closed) "$QELO" calls.o calls.o >&- 2> err.txt ;;
+  esac
+}
+for output in "full:No space left on device" "closed:Bad file descriptor"; do
+  unwritable "${output%%:*}"
+  got=$?
+  want="$QELO: Can't write the report: ${output#*:}"
+  if [ "$got" != 1 ] || [ "$(cat err.txt)" != "$want" ]; then
+    echo "FAIL ${output%%:*} output: status $got (want 1)"; diff <(echo "$want") err.txt
+    failures=$((failures + 1))
+  fi
+done
 
 if command -v valgrind > /dev/null && ! ldd "$QELO" | grep libasan > /dev/null; then
   for args in "missing.o dir empty.o" "text.txt calls.o" "mixed.a" "arm.o" "section.o" "contents.o" "symtab.o" \

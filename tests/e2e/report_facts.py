@@ -4,7 +4,7 @@
 report_facts.py objects FACTS NM OBJDUMP
     The functions with a position are those that NM (`nm` of the objects)
     lists as defined code, and the call relations with their counts are those
-    of the call lines of OBJDUMP (`objdump -dr` of the objects, 32-bit x86).
+    of the call lines of OBJDUMP (`objdump -drt` of the objects, 32-bit x86).
 report_facts.py sources FACTS OBJDUMP_L READELF_S
     The sources under the executable are the files that OBJDUMP_L
     (`objdump -dl`) names in its line information, and maybe file symbols
@@ -111,42 +111,113 @@ def nm_defined_code(path):
     return names
 
 
+SYMBOL = re.compile(r"^([0-9a-f]+) (.{7}) (\S+)\t[0-9a-f]+ (?:\.\w+ )?(\S+)$")
+CALL = re.compile(r"^\s*([0-9a-f]+):\t([0-9a-f ]+)\t\s*call\s+[0-9a-f]+ <([^>]*)>")
+RELOC = re.compile(r"^\s+([0-9a-f]+): R_386_\w+\s+(\S+)$")
+
+
+def signed32(hexbytes):
+    value = int("".join(reversed(hexbytes)), 16)
+    return value - (1 << 32) if value & (1 << 31) else value
+
+
+class Symbols:
+    """The symbol table of one object as `objdump -t` lists it."""
+
+    def __init__(self):
+        self.sections = set()
+        self.in_section = collections.defaultdict(list)  # section -> [(value, name)]
+
+    def add(self, m):
+        value, flags, section, name = int(m.group(1), 16), m.group(2), m.group(3), m.group(4)
+        if "d" in flags:
+            self.sections.add(name)
+        elif "f" not in flags and not section.startswith("*"):
+            self.in_section[section].append((value, name))
+
+    def named_at(self, section, place):
+        """The names of the symbols of section nearest at or below place."""
+        below = [value for value, _ in self.in_section[section] if value <= place]
+        return frozenset(name for value, name in self.in_section[section] if below and value == max(below))
+
+
 def objdump_calls(path):
-    """Call lines of `objdump -dr`: the relocation that follows a call names
-    its target; a call without one names it between angle brackets."""
-    counts = collections.Counter()
+    """[(caller, callee names)] of the call lines of `objdump -drt`: the
+    relocation inside a call names its target, or, against a section symbol,
+    the symbol at the stored field plus the distance from the field to the
+    instruction's end; a call without one names it between angle brackets."""
+    calls = []
+    symbols = Symbols()
     function = None
     pending = None
+
+    def close(reloc):
+        address, nbytes, text_name = pending
+        if reloc is None:
+            calls.append((function, frozenset([re.split(r"[+-]0x", text_name, 1)[0]])))
+            return
+        offset, symbol = int(reloc.group(1), 16), reloc.group(2)
+        if symbol not in symbols.sections:
+            calls.append((function, frozenset([symbol])))
+            return
+        field = nbytes[offset - address:offset - address + 4]
+        calls.append((function, symbols.named_at(symbol, signed32(field) + address + len(nbytes) - offset)))
+
     with open(path) as listing:
         for line in listing:
+            line = line.rstrip("\n")
+            reloc = RELOC.match(line)
+            if pending and reloc and pending[0] < int(reloc.group(1), 16) < pending[0] + len(pending[1]):
+                close(reloc)
+                pending = None
+                continue
+            if pending:
+                close(None)
+                pending = None
+            if re.match(r"^\S.*:\s+file format ", line):
+                symbols = Symbols()
+                function = None
+                continue
+            m = SYMBOL.match(line)
+            if m:
+                symbols.add(m)
+                continue
             header = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
             if header:
                 function = header.group(1)
                 continue
-            reloc = re.match(r"^\s+[0-9a-f]+: R_386_\w+\s+(\S+)$", line)
-            if pending and reloc:
-                counts[(function, reloc.group(1))] += 1
-                pending = None
-                continue
-            if pending:
-                counts[(function, pending)] += 1
-                pending = None
-            call = re.match(r"^\s*[0-9a-f]+:\t[0-9a-f ]+\t\s*call\s+[0-9a-f]+ <([^>+]*)", line)
+            call = CALL.match(line)
             if call and function:
-                pending = call.group(1)
+                pending = (int(call.group(1), 16), call.group(2).split(), call.group(3))
     if pending:
-        counts[(function, pending)] += 1
-    return counts
+        close(None)
+    return calls
+
+
+def match_calls(got, want):
+    """Pairs each call of want, (caller, callee names), with a call of got
+    ((caller, callee) -> count) of one of those names. Returns the number
+    paired, the calls of want left unpaired and those of got."""
+    left = collections.Counter(got)
+    missing = collections.Counter()
+    paired = 0
+    for caller, callees in want:
+        found = next((c for c in sorted(callees) if left[(caller, c)] > 0), None)
+        if found is None:
+            missing[(caller, "|".join(sorted(callees)) or "?")] += 1
+        else:
+            left[(caller, found)] -= 1
+            paired += 1
+    return paired, missing, +left
 
 
 def check_objects(facts, nm_path, objdump_path):
     problems = []
     defined = {facts.label(i) for i in facts.functions() if "file" in facts.records.get(i, {})}
     compare(problems, "defined functions", defined, nm_defined_code(nm_path))
-    got = facts.calls()
-    want = objdump_calls(objdump_path)
-    compare(problems, "calls", ["%s -> %s x%d" % (k + (v,)) for k, v in got.items()],
-            ["%s -> %s x%d" % (k + (v,)) for k, v in want.items()])
+    _, missing, extra = match_calls(facts.calls(), objdump_calls(objdump_path))
+    problems += ["calls: missing %s -> %s x%d" % (k + (v,)) for k, v in sorted(missing.items())]
+    problems += ["calls: unexpected %s -> %s x%d" % (k + (v,)) for k, v in sorted(extra.items())]
     return problems
 
 

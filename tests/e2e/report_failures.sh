@@ -2,7 +2,8 @@
 # one whose symbol table cannot be read, so that the reader's fatal end comes)
 # and a failed compile among good commands: the fact base holds every fact of
 # the good commands exactly as the build without the bad files gives, the
-# status is 1, and each bad file is named on standard error.
+# status is 1, and each bad file is named on standard error. The same for an
+# archive with a member of that kind.
 source "$(dirname "$0")/lib/common.bash"
 
 printf 'int util_add(int a, int b) { return a + b; }\nint util_scale(int a) { return util_add(a, a); }\n' > util.c
@@ -57,5 +58,20 @@ expect_eq "only facts of the bad files added" "$(grep -vE 'symtab\.o|bad\.c|bad_
 expect_has "the scanned function" bad.ta '{label="bad_sum" file="'"$T"'/bad.c" lineno=2}'
 grep -q 'l2_c' good.facts || fail "no facts of the archive in the good build"
 python3 "$QEL_TESTS/ta_check.py" bad.ta > faults || fail "structure: $(head -5 faults)"
+
+# The fatal end inside an archive member ends that member only: the facts of
+# the members after it stay as the archive without it gives them.
+ar rcS lib.a l1.o l2.o
+"$QEL" --QEL_IGNORE= lib.a > good.ta 2> good.err
+rm lib.a && ar rcS lib.a l1.o symtab.o l2.o
+"$QEL" --QEL_IGNORE= lib.a > bad.ta 2> bad.err
+expect_eq "fatal member status" "$?" 1
+expect_has "fatal member named" bad.err "$QEL: symtab.o: file truncated"
+expect_has "fatal member's archive failed" bad.err "** Line 0: Failed to fully process lib.a"
+$facts good.ta | LC_ALL=C sort > good.facts
+$facts bad.ta | LC_ALL=C sort > bad.facts
+expect_eq "facts of the other members kept" "$(LC_ALL=C comm -23 good.facts bad.facts)" ""
+expect_eq "only the fatal member added" "$(LC_ALL=C comm -13 good.facts bad.facts | grep -v 'symtab\.o')" ""
+grep -q 'l2_c' bad.facts || fail "no facts of the member after the fatal one"
 
 finish

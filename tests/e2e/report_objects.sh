@@ -30,15 +30,22 @@ int b_loop(int n)
 }
 EOF
 gcc -m32 -g -c a.c b.c && ar rc lib.a a.o b.o || fail "build the objects"
+# Calls of static functions that the assembler relocates against their
+# section's symbol: from main in .text.startup, and every call once each
+# function has a section of its own.
+gcc -m32 -O2 -fno-pie -c "$QEL_FIXTURES/qelo/sections.c" -o sections.o &&
+  gcc -m32 -O2 -ffunction-sections -c "$QEL_FIXTURES/qelo/sections.c" -o function_sections.o ||
+  fail "build the objects of sections.c"
 
-# The objects, then the archive: each run against the tools on the same files.
-for files in "a.o b.o" "lib.a"; do
+# Each object or set of objects, then the archive: each run against the
+# tools on the same files.
+for files in "sections.o" "function_sections.o" "a.o b.o" "lib.a"; do
   # shellcheck disable=SC2086
   "$QEL" --QEL_IGNORE= $files > out 2> err
   expect_eq "status ($files)" "$?" 0
   expect_eq "messages ($files)" "$(cat err)" ""
   # shellcheck disable=SC2086
-  nm $files > nm.txt && objdump -dr $files > objdump.txt
+  nm $files > nm.txt && objdump -drt $files > objdump.txt
   $facts objects out nm.txt objdump.txt > problems || fail "facts of $files: $(head -5 problems)"
   python3 "$QEL_TESTS/ta_check.py" out > faults || fail "structure ($files): $(head -5 faults)"
 done
@@ -80,23 +87,32 @@ else
   $facts sources out lines.txt symbols.txt > problems || fail "sources of $shared: $(head -5 problems)"
 fi
 
-# Line ends in symbol, section and file names: '?' in their place, in qelo's
-# lines and in the fact base, and never a line of their own.
+# Line feeds and carriage returns in symbol, section, member and file names:
+# '?' in their place, in qelo's lines and in the fact base, and never a line
+# of their own.
 objcopy --redefine-sym b_twice=$'b_twice\nFile injected.c' --redefine-sym sink=$'sink\nCalls injected' \
-  --rename-section .text=$'.te\nxt' b.o odd.o
+  --redefine-sym b_loop=$'b_loop\r' --redefine-sym a_sum=$'a_\rsum' --rename-section .text=$'.te\nxt' b.o odd.o
 printf 'int lone(void) { return 0; }\n' > $'line\nend.c'
 gcc -m32 -g -c $'line\nend.c' -o $'o\nbject.o'
-"$QELO" odd.o $'o\nbject.o' > report.txt
+cp a.o $'carriage\rreturn.o' && ar rc cr.a $'carriage\rreturn.o'
+"$QELO" odd.o $'o\nbject.o' cr.a > report.txt
 expect_eq "one File line per object" "$(grep '^File ' report.txt)" "File odd.o
-File o?bject.o"
+File o?bject.o
+File carriage?return.o"
+expect_eq "no carriage return" "$(grep -c $'\r' report.txt)" 0
+expect_has "symbol header with a carriage return" report.txt " <b_loop?>:"
+expect_has "callee with a carriage return" report.txt " <a_?sum>"
 expect_eq "no injected line" "$(grep -c '^Calls ' report.txt)" 0
 expect_has "section name" report.txt "Disassembly of section .te?xt"
 expect_has "symbol header" report.txt " <b_twice?File injected.c>:"
 expect_has "source name" report.txt "Source $T/line?end.c"
 cp $'o\nbject.o' object.o
-"$QEL" --QEL_IGNORE= odd.o object.o > out 2> err
+"$QEL" --QEL_IGNORE= odd.o object.o cr.a > out 2> err
 expect_eq "odd names status" "$?" 0
-expect_eq "odd names sources" "$(grep -c '^\$INSTANCE S' out)" 2
+expect_eq "odd names sources" "$(grep -c '^\$INSTANCE S' out)" 3
+expect_eq "no carriage return in the fact base" "$(grep -c $'\r' out)" 0
+expect_has "member named with '?'" out '{label="carriage?return.o" file="./carriage?return.o"}'
+expect_has "caller named with '?'" out '{label="b_loop?" file="'
 expect_has "function named with '?'" out '{label="b_twice?File injected.c" file="'
 expect_has "callee named with '?'" out '{label="sink?Calls injected" }'
 expect_has "file named with '?'" out "{label=\"lone\" file=\"$T/line?end.c\" lineno=1}"

@@ -11,6 +11,7 @@
 #include "source.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,59 @@ OBJECTS_TEST(FatalEndFailsItsObjectAndTheRunGoesOn) {
   EXPECT_EQ(std::count(got.begin(), got.end(), "S " + bad), 2);
   EXPECT_TRUE(has_line(got, "F f " QEL_FIXTURES "/qelo/calls.c:9")) << testing::PrintToString(got);
   EXPECT_TRUE(has_line(got, "C f g x1 ")) << testing::PrintToString(got);
+}
+
+// Writes a source into the suite's directory.
+void write_source(const std::string &name, const char *textP) {
+  std::ofstream(ReportedObjects::s_dir + "/" + name) << textP;
+}
+
+// Scans a source of the suite's directory as after a failed compile, with
+// the command's words of the scanner; the messages, and g_ret after it.
+std::string scan(const std::string &name, int *statusP) {
+  std::string path = ReportedObjects::s_dir + "/" + name;
+  char compiler[] = "/usr/bin/gcc", assembler[] = "x.s";
+  char *argv[] = {compiler, &path[0], NULL};
+  g_ret = 0;
+  testing::internal::CaptureStderr();
+  read_vur(assembler, suffix_c, argv);
+  *statusP = g_ret;
+  return testing::internal::GetCapturedStderr();
+}
+
+// A scanned function and its calls lie in the file of the Source line in
+// effect at them: the header that defines it, or the source itself.
+OBJECTS_TEST(ScannedFunctionsAndCallsLieInTheFileOfTheirSourceLine) {
+  write_source("h2.h", "int hcall(int);\nstatic inline int hinl(int x) { return hcall(x); }\n");
+  write_source("h3.h", "static int h3f(void)\n{\n  return hinl(3);\n}\n");
+  write_source("bad2.c",
+               "#include \"h2.h\"\nint use(int a)\n{\n  return hinl(a) + ;\n}\n#include \"h3.h\"\n"
+               "int more(void) { return h3f(); }\n");
+  int status;
+  EXPECT_EQ(scan("bad2.c", &status), "");
+  EXPECT_EQ(status, 0);
+  std::string dir = ReportedObjects::s_dir + "/", source = dir + "bad2.c";
+  EXPECT_EQ(
+      facts(),
+      linesT({"0 " + source + " " + dir + "h2.h", "1 " + source + " " + source, "2 " + source + " " + dir + "h3.h",
+              "C h3f hinl x1 " + dir + "h3.h:3", "C hinl hcall x1 " + dir + "h2.h:2", "C more h3f x1 " + source + ":7",
+              "C use hinl x1 " + source + ":4", "F h3f " + dir + "h3.h:1", "F hcall", "F hinl " + dir + "h2.h:2",
+              "F more " + source + ":7", "F use " + source + ":2", "S " + source}));
+}
+
+// A preprocessor that stops at a missing header fails the run; the functions
+// before the header stay.
+OBJECTS_TEST(AScanCutShortFailsAndKeepsWhatItDelivered) {
+  write_source("cut.c", "int before(void) { return kept(); }\n#include \"missing.h\"\nint after(void) { return 0; }\n");
+  int status;
+  std::string messages = scan("cut.c", &status);
+  std::string source = ReportedObjects::s_dir + "/cut.c";
+  EXPECT_NE(messages.find("missing.h"), std::string::npos) << messages;
+  std::string failed = "** Line 0: Failed to preprocess " + source + "\n";
+  EXPECT_EQ(messages.substr(messages.size() - std::min(messages.size(), failed.size())), failed) << messages;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(facts(), linesT({"0 " + source + " " + source, "C before kept x1 " + source + ":1",
+                             "F before " + source + ":1", "F kept", "S " + source}));
 }
 
 // An error that the reader only counts fails its own file, and no other.

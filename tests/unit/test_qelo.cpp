@@ -76,6 +76,24 @@ disassembler_ftype disassembler(enum bfd_architecture arch, bool big, unsigned l
   return g_real_fn ? failing_fn : NULL;
 }
 
+// Objects of sections.c whose calls of static functions are relocated
+// against section symbols: REL in i386 code, RELA in x86-64 code, with the
+// addend 0 or pointing into the section, and the listed operands of their calls.
+static const struct {
+  const char *nameP;
+  const char *optionsP;
+  linesT operands;
+} g_section_builds[] = {
+    {"sections32.o", "-m32 -O2 -fno-pie", {"10 <work>", "0 <first>", "10 <work>", "31 <other>+0x11", "0 <first>"}},
+    {"sections32f.o",
+     "-m32 -O2 -ffunction-sections",
+     {"0 <work>", "0 <first>", "0 <work>", "11 <other>+0x11", "0 <first>"}},
+    {"sections64.o", "-m64 -O2 -fno-pie", {"10 <work>", "0 <first>", "10 <work>", "2c <other>+0xc", "0 <first>"}},
+    {"sections64f.o",
+     "-m64 -O2 -ffunction-sections",
+     {"0 <work>", "0 <first>", "0 <work>", "c <other>+0xc", "0 <first>"}},
+};
+
 // The objects of the tests, made once in a temporary directory.
 class Reader : public ::testing::Test {
  protected:
@@ -94,7 +112,10 @@ class Reader : public ::testing::Test {
         " && gcc -m32 -nostdlib -static -s -Wl,-e,pick loops32.o -o stripped" +
         " && ar rc both.a calls32.o loops32.o && ar rc none.a" +
         " && : > empty.o && mkdir dir && echo text > text.txt" + " && cp calls32.o symtab.o && " + patch +
-        "symtab.o size .symtab 0x7ffffff0");
+        "symtab.o size .symtab 0x7ffffff0 && ar rcS fatal.a calls32.o symtab.o loops32.o");
+    for (const auto &build : g_section_builds) {
+      run("cd " + s_dir + " && gcc " + build.optionsP + " -c " + fixtures + "sections.c -o " + build.nameP);
+    }
     objdump_init(g_name);
   }
 
@@ -309,12 +330,32 @@ static linesT callees(const linesT &lines) {
   return names;
 }
 
+// The operand of every direct call line, in 32-bit and 64-bit code.
+static linesT call_operands(const linesT &lines) {
+  linesT operands;
+  for (const std::string &line : lines) {
+    size_t at = line.find("\tcall ");
+    if (at != std::string::npos && line.find('<', at) != std::string::npos) {
+      operands.push_back(line.substr(line.find_first_not_of(' ', at + 6)));
+    }
+  }
+  return operands;
+}
+
 TEST_F(Reader, CallsAreNamedByTheirRelocations) {
   // sink and g are undefined, h is defined in the object, twice needs no
   // relocation, and each thunk call follows a one-byte push.
   linesT expected = {
       "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.ax", "__x86.get_pc_thunk.bx", "sink", "g", "twice", "h"};
   EXPECT_EQ(callees(report(path("calls32.o"))), expected);
+}
+
+// A PC-relative relocation against a section symbol reaches that section at
+// the addend plus the distance from the field to the instruction's end.
+TEST_F(Reader, CallsAgainstSectionSymbolsNameTheirTarget) {
+  for (const auto &build : g_section_builds) {
+    EXPECT_EQ(call_operands(report(path(build.nameP))), build.operands) << build.optionsP;
+  }
 }
 
 TEST_F(Reader, SourceAndLineLinesNeverRepeat) {
@@ -411,6 +452,29 @@ TEST_F(Reader, CaughtFatalEndLetsTheHostGoOn) {
   }
   EXPECT_EQ(caught, 2);
   EXPECT_EQ(objdump_finalize(), 1);
+  objdump_init(g_name);
+}
+
+// A fatal end inside an archive member ends that member's report only: the
+// archive goes on with its next member, and its status is 1.
+TEST_F(Reader, CaughtFatalEndInAnArchiveMemberEndsThatMemberOnly) {
+  linesT expected = report(path("both.a"));
+  expected[0] = "Archive " + path("fatal.a");
+  auto second = std::find(expected.begin(), expected.end(), "File loops32.o");
+  ASSERT_TRUE(second != expected.end());
+  expected.insert(second - 1, {"", "File symtab.o", "Format elf32-i386"});
+  std::string archive = path("fatal.a");
+  objdump_init(g_name, on_fatal);
+  g_lines.clear();
+  testing::internal::CaptureStderr();
+  volatile int status = -1;
+  // Nothing with a destructor lives between here and the jump.
+  if (setjmp(g_jump) == 0) {
+    status = objdumpfile(archive.c_str(), collect);
+  }
+  EXPECT_EQ(status, 1) << "the fatal end left the archive";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("test_qelo: symtab.o: file truncated\n"), std::string::npos);
+  EXPECT_EQ(g_lines, expected);
   objdump_init(g_name);
 }
 

@@ -276,6 +276,24 @@ TEST_F(VurRun, PreprocessorWords) {
   EXPECT_EQ(joined(g_lines), "File a.c\nSource -I inc -DX -U Y -Iz a.c\nLine 1\nFunction f\nEnd of report\n");
 }
 
+// The preprocessor starts with SIGPIPE at its default, also when the
+// program ignores it; a stand-in names the signals it ignores in a marker.
+TEST_F(VurRun, PreprocessorStartsWithTheDefaultSigpipe) {
+  write("cpp.sh",
+        "#!/bin/sh\nprintf '# 1 \"%s\"\\nvoid f() {}\\n' \"$(sed -n 's/^SigIgn:\\t*//p' /proc/$$/status)\"\n");
+  ASSERT_EQ(chmod(path("cpp.sh").c_str(), 0755), 0);
+  std::string program = path("cpp.sh");
+  g_vur_cppP = program.c_str();
+  void (*savedP)(int) = signal(SIGPIPE, SIG_IGN);
+  run({"a.c"});
+  signal(SIGPIPE, savedP);
+  EXPECT_EQ(m_result, 0) << m_stderr;
+  ASSERT_EQ(g_lines.size(), 5u) << joined(g_lines);
+  ASSERT_EQ(g_lines[1].compare(0, 7, "Source "), 0) << g_lines[1];
+  unsigned long long ignored = strtoull(g_lines[1].c_str() + 7, NULL, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << g_lines[1];
+}
+
 TEST_F(VurRun, CppSource) {
   write("k.cpp",
         "namespace n {\nstruct S {\n  int g(int x) { return h(x); }\n  int h(int);\n"
