@@ -325,6 +325,12 @@ static bfd_vma relocated_target(const arelent *relocP, bfd_vma vma, const objdum
   return bfd_asymbol_value(*relocP->sym_ptr_ptr) + relocP->addend + (vma - (aux->sec->vma + relocP->address));
 }
 
+// Code may address a table from a byte before it (`.bss-0x5` for an index
+// that starts at 1): such a place names nothing of the section.
+static bool inside_section(bfd_vma target, const asection *sec) {
+  return target >= sec->vma && target - sec->vma < bfd_section_size(sec);
+}
+
 // The symbol that names vma inside sec, another section than the one listed.
 static asymbol *symbol_in_section(bfd_vma vma, asection *sec, struct disassemble_info *info) {
   objdump_disasm_info *aux = (objdump_disasm_info *)info->application_data;
@@ -347,8 +353,9 @@ static void objdump_print_addr(bfd_vma vma, struct disassemble_info *info, bool 
   arelent *relocP = aux->reloc;
   if (relocP && relocP->sym_ptr_ptr && *relocP->sym_ptr_ptr) {
     sym = *relocP->sym_ptr_ptr;
-    if (is_defined_section_symbol(sym) && relocP->howto && relocP->howto->pc_relative) {
-      bfd_vma target = relocated_target(relocP, vma, aux);
+    bfd_vma target = relocated_target(relocP, vma, aux);
+    if (is_defined_section_symbol(sym) && relocP->howto && relocP->howto->pc_relative &&
+        inside_section(target, sym->section)) {
       objdump_print_addr_with_sym(sym->section, symbol_in_section(target, sym->section, info), target, info,
                                   skip_zeroes);
       return;

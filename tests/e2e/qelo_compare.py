@@ -182,17 +182,21 @@ def relocations(path):
 
 
 def symbol_tables(path):
-    """file -> (section names, symbol name -> [(section, value)]) from
-    objdump -t."""
+    """file -> (section name -> size, symbol name -> [(section, value)]) from
+    objdump -t and objdump -h."""
     tables = {}
     for member, line in member_lines('-t', path):
         m = re.match(r'^([0-9a-f]+) (.{7}) (\S+)\t[0-9a-f]+ (?:\.\w+ )?(\S+)$', line)
         if m:
-            sections, symbols = tables.setdefault(member, (set(), {}))
+            sections, symbols = tables.setdefault(member, ({}, {}))
             if 'd' in m.group(2):
-                sections.add(m.group(4))
+                sections.setdefault(m.group(4), 0)
             else:
                 symbols.setdefault(m.group(4), []).append((m.group(3), int(m.group(1), 16)))
+    for member, line in member_lines('-h', path):
+        m = re.match(r'^ *\d+ (\S+) +([0-9a-f]+) ', line)
+        if m and member in tables and m.group(1) in tables[member][0]:
+            tables[member][0][m.group(1)] = int(m.group(2), 16)
     return tables
 
 
@@ -232,14 +236,16 @@ def signed32(hexbytes):
 
 
 def same_address(a, b):
-    """Addresses compared in the width of a 32-bit object, where a place
-    before its section's start wraps as qelo prints it."""
+    """Addresses compared in the width of a 32-bit object."""
     return (a - b) % (1 << 32) == 0
 
 
-def names_place(text, place, section, symbols):
+def names_place(text, place, section, size, symbols):
     """True when an address reference of text is place, named by a symbol of
-    section at the distance it shows, or by section itself."""
+    section at the distance it shows, or by section itself. A place outside
+    the section names nothing of it: objdump's own form is expected there."""
+    if not 0 <= place < size:
+        return False
     for m in ADDRESS_REF.finditer(text):
         distance = int(m.group(3), 16) if m.group(3) else 0
         if not same_address(int(m.group(1), 16), place):
@@ -267,7 +273,7 @@ def section_target_named(ours, following, theirs, relocs, tables):
     address = int(address, 16)
     nbytes = instruction_bytes(ours, following)
     targets = ADDRESS_REF.findall(theirs[1].split('\t', 1)[-1])
-    sections, symbols = tables.get(ours[3][0], (set(), {}))
+    sections, symbols = tables.get(ours[3][0], ({}, {}))
     if not targets:
         return False
     disassembled = int(targets[-1][0], 16)
@@ -277,7 +283,7 @@ def section_target_named(ours, following, theirs, relocs, tables):
             continue
         stored = signed32(field)
         place = (stored if addend is None else addend) + disassembled - stored - offset
-        if names_place(rest, place, symbol, symbols):
+        if names_place(rest, place, symbol, sections[symbol], symbols):
             return True
     return False
 
