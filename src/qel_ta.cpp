@@ -77,7 +77,7 @@ const tupleT tuple_schema[] = {
     {CLASS_VARIABLE, {"$INHERIT", "TV", "WV"}},
     {CLASS_VARIABLE, {"$INHERIT", "TI", "WV"}},
     {CLASS_VARIABLE, {"$INHERIT", "TN", "WV"}},
-    {CLASS_VARIABLE, {"$INHERIT", "TH", "VF"}},
+    {CLASS, {"$INHERIT", "TH", "VF"}},  // a thunk is a function, whatever the variable detail
     {ALWAYS, {"contain", "D", "D"}},
     {ALWAYS, {"contain", "D", "S"}},
     {ALWAYS, {"contain", "S", "F"}},
@@ -210,7 +210,7 @@ const blockT attribute_schema[] = {
     {"TN {", CLASS_VARIABLE, 2, 3,
      {{"class_label", "Type Name"}, {"color", vtable_blue}, {"labelcolor", black}, {"class_icon", "typename.png"},
       {"class_style", "6"}, {"class_description", "Class Type Name"}}},
-    {"TH {", CLASS_VARIABLE, 2, 3,
+    {"TH {", CLASS, 2, 3,
      {{"class_label", "Thunk"}, {"color", vtable_blue}, {"labelcolor", black}, {"class_icon", "thunk.png"},
       {"class_style", "6"}, {"class_description", "Class Thunk"}}},
     {"T {", TEMPLATE, 3, 3,

@@ -8,6 +8,8 @@ source "$(dirname "$0")/lib/common.bash"
 
 printf 'static int count; int bump(void) { return ++count; }\nint (*hook)(void) = bump;\n' > a.c
 printf 'struct B { virtual int f() { return 1; } }; template <class T> T id(T x) { return x; }\nint use() { B b; return b.f() + id(2); }\n' > b.cpp
+# A second base makes a thunk, a function of its own class code.
+printf 'struct X { virtual int g() { return 2; } }; struct C : B, X { int g() override { return 3; } };\nint more() { C c; return c.g(); }\n' >> b.cpp
 printf 'int bump(void); int (*pick(void))(void) { return bump; }\nint main(void) { return bump(); }\n' > main.c
 printf 'int bump(void);\nint broken(void) { return bump() + ; }\n' > bad.c
 cat > commands <<EOF2
@@ -28,6 +30,7 @@ while IFS='|' read -r ignore force; do
   expect_has "sources ($name)" "out$case" '{label="main.c" file="./main.c"'
   expect_has "scanned function ($name)" "out$case" '{label="broken" file="'
   expect_has "vtable slot ($name)" "out$case" 'label="B::f()" vtable=0 '
+  expect_eq "thunk ($name)" "$(grep -cE '^\$INSTANCE F[^ ]* TH$' "out$case")" 1
   if [ "${ignore#F}" != "$ignore" ]; then
     expect_eq "no calls ($name)" "$(grep -cE '^\(C|^\$INSTANCE V[^ ]* FA$' "out$case")" 0
   else
