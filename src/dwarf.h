@@ -507,6 +507,7 @@ class Cdwarf {
   uint32T nested_at(int lineno);
   void list_subprograms();
   void index_subprograms();
+  void clear_stamps();
   uint32T list_origins(originT *listP);
   void index_origins();
   void load_abstract_origins();

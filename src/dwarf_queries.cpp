@@ -444,7 +444,12 @@ void Cdwarf::index_subprograms() {
       m_nestedP[m_nested++] = i;
   const subprogramT *listP = m_subprogramsP;
   std::sort(m_nestedP, m_nestedP + m_nested, [listP](uint32T a, uint32T b) { return listP[a].low < listP[b].low; });
-  memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+  clear_stamps();
+}
+
+// A unit without subprograms may leave the stamps unallocated.
+void Cdwarf::clear_stamps() {
+  if (m_subprograms) memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
   m_stamp = 0;
 }
 
@@ -480,7 +485,7 @@ void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
 // m_matchedP; their number.
 uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno) {
   if (++m_stamp == 0) {
-    memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+    clear_stamps();
     m_stamp = 1;
   }
   uint32T matched = 0;

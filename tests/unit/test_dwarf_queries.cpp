@@ -420,6 +420,23 @@ TEST_F(Cquery_test, NoTreeNoAnswer) {
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
 }
 
+// A compile unit without subprograms, in a reader that has never listed any:
+// the lists are empty and every question goes unanswered.
+TEST(DwarfQueries, UnitWithoutSubprograms) {
+  Casm_input input;
+  input.set_text(
+      " .section .debug_info\n .long 0x8\n .value 0x3\n .long 0\n .byte 0x8\n .uleb128 0x1\n"
+      " .section .debug_abbrev\n .uleb128 0x1\n .uleb128 0x11\n .byte 0\n .byte 0\n .byte 0\n .byte 0\n");
+  Cdwarf dwarf;
+  dwarf.load(input.labels(), input.m_abbrevP, input.m_infoP, input.m_strP);
+  ASSERT_NE(dwarf.m_nodeP, nullptr);
+  alignas(16) char keys[2][16];
+  for (char *keyP : keys)
+    EXPECT_EQ(
+        dwarf.resolve_names(reinterpret_cast<Cfunction *>(keyP), const_cast<char *>("main"), NULL, 1, "-20(%rbp)"),
+        nullptr);
+}
+
 // A class Foo with methods at slots 0 and 2, and variables of several types.
 struct vtable_treeT {
   int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer, cycle,
