@@ -294,15 +294,16 @@ void Cpass2::statement(char *firstP) {
 }
 
 // "%4d %d|%d|%d|%d " and the text from the statement's start through its
-// line end, formatted by hand: the trace is written for every statement.
+// first line end, formatted by hand: the trace is written for every
+// statement, and quoted text may carry a statement over several lines.
 void Cpass2::statement_end(char *endP) {
   if (*endP == ';' && (!m_line_endP || g_startP > m_line_endP)) {
     m_line_endP = strchr(endP, '\n');
     if (!m_line_endP) m_line_endP = endP + strlen(endP);
   }
   char *line_endP = *endP == ';' ? m_line_endP : endP;
-  // A quote left open runs through the text's last newline.
-  if (!*line_endP && line_endP > g_startP && line_endP[-1] == '\n') --line_endP;
+  char *first_endP = static_cast<char *>(memchr(g_startP, '\n', (size_t)(line_endP - g_startP)));
+  if (first_endP) line_endP = first_endP;
   char headA[32];
   char *P = headA + sizeof headA;
   *--P = ' ';

@@ -431,6 +431,35 @@ FACT_TEST(AsmPass2, TraceOfEveryStatement) {
   EXPECT_EQ(trace, expected);
 }
 
+// Quoted text that runs over line ends (a character constant's lone quote,
+// a raw line end in a string, a quote that never closes) makes one statement
+// of several lines; its trace shows it through its first line end only, so
+// that the lines after it are not taken for messages.
+TEST(AsmPass2, TraceOfAStatementOverSeveralLines) {
+  struct caseT {
+    const char *textP;
+    std::vector<std::string> trace;
+  };
+  const caseT cases[] = {
+      {" movb $'a, %al\n nop\n movb $'b, %al\n ret\n", {"   1 0|0|0|0  movb $'a, %al", "   2 0|0|0|0  ret"}},
+      {" .ascii \"x\ny\"; nop\n ret\n", {"   1 0|0|0|0  .ascii \"x", "   2 0|0|0|0  nop", "   3 0|0|0|0  ret"}},
+      {" nop\n .string \"open\n nop\n ret\n", {"   1 0|0|0|0  nop", "   2 0|0|0|0  .string \"open"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      std::string errors;
+      read_text(c.textP, &errors);
+      std::istringstream lines(errors);
+      std::vector<std::string> trace;
+      for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 3, "** ")) trace.push_back(line);
+      EXPECT_EQ(joined(trace), joined(c.trace)) << c.textP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.textP;
+  }
+}
+
 // ---- Aliases ----
 
 FACT_TEST(AsmPass2, AliasesReachTheirTargets) {
