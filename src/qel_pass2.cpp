@@ -214,6 +214,12 @@ bool jump_target(const char *labelP) {
   return labelP[1] == 'L' && labelP[2] >= '0' && labelP[2] <= '9';
 }
 
+// The base of the global offset table, which position-independent code adds
+// to its own address: no variable of the program.
+bool got_base(const char *nameP, const char *endP) {
+  return std::string_view(nameP, (size_t)(endP - nameP)) == "_GLOBAL_OFFSET_TABLE_";
+}
+
 class Cpass2 : public Casm_walk {
  public:
   Casm_context *m_contextP;
@@ -258,6 +264,7 @@ class Cpass2 : public Casm_walk {
   void record_use(Cvariable *variableP, int written);
 
   Cfunction *function_named(char *nameP, char *endP);
+  char *local_alias_end(char *P);
   Cvariable *variable_named(char *nameP, char *endP, int request);
   void reset(unsigned mask);
 };
@@ -538,7 +545,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   } else {
     nameP = skip_displacement(nameP);
     char *endP = end_symbol_name(nameP);
-    if (!endP) return NULL;
+    if (!endP || got_base(nameP, endP)) return NULL;
     if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;
     if (!(request & FLAG_address) && g_show_variables == No_variables) return NULL;
     variableP = variable_named(nameP, endP, request);
@@ -589,6 +596,15 @@ void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {
   if (is_virtual) edgeP->m_flags |= EDGE_virtual;
 }
 
+// The end of a local label's name (.LTHUNK0) that stands for a function of
+// this file; null for any other local label: calling one (call .L5 with
+// popl %ebx after .L5:, a retpoline thunk's call .LIND1) only takes the
+// address of the code that follows.
+char *Cpass2::local_alias_end(char *P) {
+  char *endP = end_label_name(P);
+  return m_contextP->m_aliases.count(std::string_view(P, (size_t)(endP - P))) ? endP : NULL;
+}
+
 // A call through a register that holds a vtable slot's function calls the
 // method that DWARF names for the slot; any other indirect call calls a
 // function named by its operand ("*%rax").
@@ -608,7 +624,7 @@ void Cpass2::call(char *P) {
     if (*nameP == '*') ++nameP;
     if (*nameP == '%') ++nameP;
     char *endP = end_symbol_name(nameP);
-    if (!endP && nameP == P && *P == '.') endP = end_label_name(P);
+    if (!endP && nameP == P && *P == '.') endP = local_alias_end(P);
     if (endP && endP != P) {
       if (nameP == P) {
         record_call(function_named(P, endP), false);

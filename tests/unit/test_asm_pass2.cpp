@@ -275,6 +275,10 @@ const callCaseT call_cases[] = {
     {" jmp *%rax\n", NULL},
     // A thunk jumps to a local alias of its method.
     {" jmp .LTHUNK0\n .set .LTHUNK0,g\n", "CGF f g"},
+    // A call of a local label gets the address of the next instruction; a
+    // call of a local alias calls its target.
+    {" call .L5\n.L5:\n popl %ebx\n", NULL},
+    {" call .LTHUNK0\n .set .LTHUNK0,g\n", "CGF f g"},
 };
 
 TEST(AsmPass2, CallsAndJumps) {
@@ -285,6 +289,35 @@ TEST(AsmPass2, CallsAndJumps) {
       EXPECT_EQ(joined(relations()), c.relationP ? std::string(c.relationP) + "\n" : "") << c.textP;
     };
     EXPECT_EQ(0, in_fresh_model(body)) << c.textP;
+  }
+}
+
+// Calls that are no calls of functions, as GCC writes them: a retpoline
+// thunk's call of its local label, and the GOT base that position-independent
+// 32-bit code adds after its call of a thunk.
+TEST(AsmPass2, CallsAndAddressesOfCompiledThunks) {
+  struct caseT {
+    const char *fixtureP;
+    std::vector<std::string> relations;
+  };
+  const caseT cases[] = {
+      {"pic32.s",
+       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax", "RGV get counter",
+        "RGV run hook"}},
+      {"thunk.s", {"CEF get other", "CGF run __x86_indirect_thunk_rax", "RGV get counter", "RGV run hook"}},
+      {"thunk32.s",
+       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax",
+        "CGF run __x86_indirect_thunk_eax", "RGV get counter", "RGV run hook"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP));
+      EXPECT_EQ(joined(relations()), joined(c.relations)) << c.fixtureP;
+      for (const char *nameP : {".LIND1", "_GLOBAL_OFFSET_TABLE_"})
+        EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << c.fixtureP << ": " << nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.fixtureP;
   }
 }
 
