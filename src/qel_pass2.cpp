@@ -172,6 +172,25 @@ int register_index(const char *P, int *lthP) {
 
 int tracked_register(const char *P) { return register_index(P, NULL); }
 
+// The trackers of the registers that a call preserves: %rbx and %r12 to
+// %r15 in x86-64 code; %ebx, %esi and %edi in i386 code, where %esi and %edi
+// share the trackers of x86-64's %rsi and %rdi, which calls do not preserve.
+const unsigned preserved_64 = 1u << 1 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13;
+const unsigned preserved_32 = 1u << 1 | 1u << 4 | 1u << 5;
+
+// The width of the source's code: the last -m32, -m64 or -mx32 of its
+// compile, else the address size of its DWARF unit; 64 bits when neither
+// tells.
+unsigned preserved_registers(const Csource *sourceP) {
+  int width = 0;
+  for (char **wordPP = sourceP->m_argsPP; wordPP && *wordPP; ++wordPP) {
+    if (!strcmp(*wordPP, "-m32")) width = 32;
+    if (!strcmp(*wordPP, "-m64") || !strcmp(*wordPP, "-mx32")) width = 64;
+  }
+  if (!width && g_dwarf.m_nodeP) width = g_dwarf.m_header.address_size == 4 ? 32 : 64;
+  return width == 32 ? preserved_32 : preserved_64;
+}
+
 // A segment-prefixed memory operand (%fs:tls@tpoff) is no register.
 bool segment_prefix(const char *P) {
   return P[0] == '%' && P[1] && strchr("cdefgs", P[1]) && P[2] == 's' && P[3] == ':';
@@ -240,8 +259,13 @@ class Cpass2 : public Casm_walk {
   Cvariable *m_tlsA[tracked_registers] = {};
   Cvariable *m_tls_loadP = NULL;
   char *m_line_endP = NULL;
+  // The trackers that a call resets.
+  unsigned m_call_resets;
 
-  explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
+  explicit Cpass2(Casm_context *contextP)
+      : m_contextP(contextP),
+        m_sourceP(contextP->m_sourceP),
+        m_call_resets(every_register & ~preserved_registers(contextP->m_sourceP)) {}
 
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
@@ -610,7 +634,7 @@ char *Cpass2::local_alias_end(char *P) {
 // function named by its operand ("*%rax").
 void Cpass2::call(char *P) {
   if (g_no_function_calls) {
-    reset(every_register);
+    reset(m_call_resets);
     return;
   }
   int reg = *P == '*' ? tracked_register(P + 1) : -1;
@@ -636,7 +660,7 @@ void Cpass2::call(char *P) {
       }
     }
   }
-  reset(every_register);
+  reset(m_call_resets);
 }
 
 // A jump to a function (one that this file defines, or a symbol that it does

@@ -30,8 +30,8 @@ namespace {
 
 // Reads text as the assembler file of a new source; what read_asm wrote on
 // standard error goes to *errorsP.
-Csource *read_text(const std::string &text, std::string *errorsP = NULL) {
-  return read_asm_text("pass2", text, errorsP);
+Csource *read_text(const std::string &text, std::string *errorsP = NULL, char **argsPP = NULL) {
+  return read_asm_text("pass2", text, errorsP, argsPP);
 }
 
 std::string fixture_text(const char *nameP) {
@@ -701,6 +701,45 @@ FACT_TEST(AsmPass2, TrackerTransitions) {
       "2|0|0|0  movq (%rax), %rax",   "3|0|0|0  addq $24, %rax",      "3|0|0|4  movq (%rax), %rdx",
       "1|0|0|4  movq -8(%rbp), %rax", "1|0|0|4  movl $3, %esi",       "1|0|0|4  movq %rax, %rdi"};
   EXPECT_EQ(joined(states), joined(expected));
+}
+
+// A call keeps the trackers of the registers that the unit's calling
+// convention preserves: a method loaded before the calls of its arguments
+// (in %rbx and %r12, in %ebx and %esi) and a thread-local's offset (in %esi,
+// which 64-bit calls do not preserve). The code's width is the compile's, or
+// else the DWARF unit's address size.
+TEST(AsmPass2, CallsKeepPreservedRegisters) {
+  static char cwdA[] = "/pass2", gccA[] = "/usr/bin/gcc", m32A[] = "-m32", m64A[] = "-m64", sourceA[] = "u.c";
+  static char *m32PP[] = {cwdA, gccA, m64A, m32A, sourceA, NULL};
+  static char *m64PP[] = {cwdA, gccA, m32A, m64A, sourceA, NULL};
+  struct caseT {
+    const char *fixtureP;
+    char **argsPP;
+    std::vector<std::string> relations;  // each must be there
+    unsigned freq;                       // of f's uses of counter (its load, its updates); 0: not asked
+  };
+  const caseT cases[] = {
+      {"preserved.s", NULL, {"CVF _Z1fP1WPKc _ZN1W1wEPKcm", "CVF _Z3twoP1Wi _ZN1W1vEii"}, 0},
+      {"preserved32.s", NULL, {"CVF _Z1fP1WPKc _ZN1W1wEPKcm", "CVF _Z3twoP1Wi _ZN1W1vEii"}, 0},
+      {"tls32.s", NULL, {"UEV f counter"}, 4},
+      {"tls32_plain.s", m32PP, {"UEV f counter"}, 4},
+      {"tls32_plain.s", m64PP, {"UEV f counter"}, 2},
+      {"tls32_plain.s", NULL, {"UEV f counter"}, 2},
+  };
+  for (const caseT &c : cases) {
+    std::string nameP = std::string(c.fixtureP) + (c.argsPP ? std::string(" ") + c.argsPP[3] : "");
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP), NULL, c.argsPP);
+      std::vector<std::string> lines = relations();
+      for (const std::string &line : c.relations) EXPECT_TRUE(has(lines, line)) << nameP << ": " << line;
+      Cedge *edgeP = edge_between("f", "counter");
+      if (!c.freq) return;
+      ASSERT_NE(edgeP, nullptr) << nameP;
+      EXPECT_EQ(edgeP->m_freq, c.freq) << nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << nameP;
+  }
 }
 
 // ---- Parameters and locals, on GCC's own text ----
