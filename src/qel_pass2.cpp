@@ -239,6 +239,16 @@ bool got_base(const char *nameP, const char *endP) {
   return std::string_view(nameP, (size_t)(endP - nameP)) == "_GLOBAL_OFFSET_TABLE_";
 }
 
+// The ABI's fillers of the slots of pure and deleted methods: they fill
+// slots of many classes and are the methods of none.
+const char *const slot_fillers[] = {"__cxa_pure_virtual", "__cxa_deleted_virtual"};
+
+bool slot_filler(std::string_view name) {
+  for (const char *fillerP : slot_fillers)
+    if (name == fillerP) return true;
+  return false;
+}
+
 class Cpass2 : public Casm_walk {
  public:
   Casm_context *m_contextP;
@@ -430,19 +440,28 @@ void Cpass2::directive_type(char *P) {
   m_entityP = variable_named(nameP, endP, 0);
 }
 
+// A numbered entry is a function's address, also where another file (or
+// none) defines the function, unless this file defines a variable of that
+// name.
 void Cpass2::directive_data(char *P) {
   P = skip_blanks(P);
   char *endP = end_symbol_name(P);
   if (!endP) return;
-  Cvariable *addressP = variable_named(P, endP, FLAG_address | FLAG_no_source);
-  if (starts_with(P, "_ZTI")) {
-    // Inside a function the entry is a catch clause's type, not a vtable's.
-    if (!m_functionP) m_in_vtable = 0;
-  } else if (m_in_vtable != -1) {
-    addressP->m_flags |= FLAG_virtual;
+  const int request = FLAG_address | FLAG_no_source;
+  bool typeinfo = starts_with(P, "_ZTI");
+  bool numbered = !typeinfo && m_in_vtable != -1;
+  std::string_view name(P, (size_t)(endP - P));
+  Centity *knownP = m_contextP->entity(name);
+  bool function = numbered && !(knownP && knownP->type() == variableE);
+  Cvariable *addressP =
+      function ? Cvariable::locate_address(function_named(P, endP), request) : variable_named(P, endP, request);
+  if (numbered) {
+    if (!function || !slot_filler(name)) addressP->m_flags |= FLAG_virtual;
     if (addressP->m_vtable == -1) addressP->m_vtable = m_in_vtable;
     ++m_in_vtable;
   }
+  // Inside a function a typeinfo entry is a catch clause's type, not a vtable's.
+  if (typeinfo && !m_functionP) m_in_vtable = 0;
   if (m_entityP) ++Cedge::locate(m_entityP, addressP, m_lno, m_fileP)->m_freq;
 }
 

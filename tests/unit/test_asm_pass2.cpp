@@ -386,6 +386,47 @@ TEST(AsmPass2, VtableNumbering) {
     }
 }
 
+// A vtable slot of a function that the file does not define is a function's
+// address as that of a defined method is. The ABI's fillers of the slots of
+// pure and deleted methods stand in the slots of many classes: they are
+// external functions and take no slot, which stays on their addresses.
+TEST(AsmPass2, SlotsOfFunctionsDefinedElsewhere) {
+  struct slotT {
+    const char *nameP;
+    const char *codeP;  // the function's
+    int function_slot;  // the function's
+    int address_slot;   // its address variable's
+  };
+  const slotT slots[] = {
+      {"__cxa_pure_virtual", "EF", -1, 0},
+      {"__cxa_deleted_virtual", "EF", -1, 1},
+      {"_ZN1R1rEv", "VF", 2, 2},
+  };
+  for (const char *fixtureP : {"slots.s", "slots32.s"}) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(fixtureP));
+      std::vector<std::string> lines = relations();
+      for (const char *lineP :
+           {"CIF _ZTV1A __cxa_pure_virtual", "CIF _ZTV1A __cxa_deleted_virtual", "CIF _ZTV1R _ZN1R1rEv"})
+        EXPECT_TRUE(has(lines, lineP)) << fixtureP << ": " << lineP << "\n" << joined(lines);
+      for (const slotT &slot : slots) {
+        EXPECT_EQ(variables_named(slot.nameP), 0) << fixtureP << ": " << slot.nameP;
+        Cfunction *functionP = *Cfunction::exists(slot.nameP, 0, NULL);
+        Cvariable *addressP = address_variable(slot.nameP);
+        ASSERT_NE(functionP, nullptr) << fixtureP << ": " << slot.nameP;
+        ASSERT_NE(addressP, nullptr) << fixtureP << ": " << slot.nameP;
+        EXPECT_STREQ(functionP->get_type(), slot.codeP) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(functionP->m_vtable, slot.function_slot) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(addressP->m_vtable, slot.address_slot) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(addressP->m_parentP, functionP) << fixtureP << ": " << slot.nameP;
+      }
+      EXPECT_STREQ((*Cfunction::exists("__cxa_pure_virtual", 0, NULL))->m_parentP->m_nameP, ":library:");
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
+  }
+}
+
 // A catch clause's typeinfo in the exception table numbers no table of
 // function addresses that follows, and is a use of its function.
 FACT_TEST(AsmPass2, TypeinfoOfACatchStartsNoSlots) {
