@@ -484,7 +484,9 @@ Cfunction *Cpass2::function_named(char *nameP, char *endP) {
 
 // The variable, or with FLAG_address in the request the address variable,
 // that a name stands for in this file; pass 1's variables come first, so
-// that a function's statics that pass 1 placed are the ones used.
+// that a function's statics that pass 1 placed are the ones used. The
+// address of a name that the file's DWARF declares a subprogram is a
+// function's.
 Cvariable *Cpass2::variable_named(char *nameP, char *endP, int request) {
   std::string_view name(nameP, (size_t)(endP - nameP));
   Centity *knownP = m_contextP->entity(name);
@@ -492,6 +494,8 @@ Cvariable *Cpass2::variable_named(char *nameP, char *endP, int request) {
     return Cvariable::locate_address(static_cast<Cclassmember *>(knownP), request);
   if (knownP && knownP->type() == variableE) return static_cast<Cvariable *>(knownP);
   std::string_view target = m_contextP->target_name(name);
+  if ((request & FLAG_address) && g_dwarf.declares_subprogram(target.data(), target.size()))
+    return Cvariable::locate_address(function_named(nameP, endP), request);
   if (target.data() != nameP)
     return Cvariable::locate(const_cast<char *>(target.data()), request, m_sourceP, m_functionP);
   char saved = *endP;

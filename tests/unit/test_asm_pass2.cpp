@@ -321,6 +321,42 @@ TEST(AsmPass2, CallsAndAddressesOfCompiledThunks) {
   }
 }
 
+// The address of a function that the file neither defines nor calls is a
+// function's address where the file's DWARF declares it a subprogram (by
+// its linkage name, else by its name); where DWARF says nothing, as of a
+// variable that some other file may define.
+TEST(AsmPass2, AddressesOfDeclaredFunctions) {
+  struct caseT {
+    const char *fixtureP;
+    std::vector<std::string> relations;  // every one of addresses
+  };
+  const std::vector<std::string> c_relations = {"CIF allocator malloc", "CIF h fgetc", "CIF table strcmp",
+                                                "CIF table strcoll", "UVA where counter"};
+  const caseT cases[] = {
+      {"addresses.s", c_relations},
+      {"addresses32.s", c_relations},
+      {"addresses_cxx.s", {"CIF _Z4bothv _ZN2ns7mangledEi", "CIF _Z4bothv plain"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP));
+      std::vector<std::string> addresses;
+      for (const std::string &line : relations())
+        if (!line.compare(0, 4, "CIF ") || !line.compare(0, 4, "UVA ")) addresses.push_back(line);
+      EXPECT_EQ(joined(addresses), joined(c.relations)) << c.fixtureP;
+      for (const char *nameP : {"fgetc", "strcmp", "malloc", "plain"}) {
+        EXPECT_EQ(variables_named(nameP), 0) << c.fixtureP << ": " << nameP;
+        Cfunction *functionP = *Cfunction::exists(nameP, 0, NULL);
+        if (functionP) {
+          EXPECT_STREQ(functionP->get_type(), "EF") << c.fixtureP << ": " << nameP;
+        }
+      }
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.fixtureP;
+  }
+}
+
 FACT_TEST(AsmPass2, CallsCountedAtTheirFirstPosition) {
   start();
   read_text(" .file 1 \"/src/a.c\"\n" + in_function(" .loc 1 5 3\n call g\n .loc 1 9 3\n call g\n"));
