@@ -452,11 +452,11 @@ void Cpass2::directive_data(char *P) {
   bool numbered = !typeinfo && m_in_vtable != -1;
   std::string_view name(P, (size_t)(endP - P));
   Centity *knownP = m_contextP->entity(name);
-  bool function = numbered && !(knownP && knownP->type() == variableE);
+  bool function_slot = numbered && !(knownP && knownP->type() == variableE);
   Cvariable *addressP =
-      function ? Cvariable::locate_address(function_named(P, endP), request) : variable_named(P, endP, request);
+      function_slot ? Cvariable::locate_address(function_named(P, endP), request) : variable_named(P, endP, request);
   if (numbered) {
-    if (!function || !slot_filler(name)) addressP->m_flags |= FLAG_virtual;
+    if (!function_slot || !slot_filler(name)) addressP->m_flags |= FLAG_virtual;
     if (addressP->m_vtable == -1) addressP->m_vtable = m_in_vtable;
     ++m_in_vtable;
   }
