@@ -1,13 +1,14 @@
 // Fuzz target of the DWARF reader: the input is assembler text. The
 // assembler reader's comment removal and statement walk find the sections
 // and the labels as pass 1 does; the DWARF reader loads them and answers
-// frame and vtable questions about a few function names.
+// declaration, frame and vtable questions about a few function names.
 #include "dwarf.h"
 
 #include "../tests/support/asm_input.h"
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dataP, size_t size) {
   alignas(16) static char keys[sizeof(questions) / sizeof(questions[0])][16];
   int key = 0;
   for (const questionT &question : questions) {
+    g_dwarf.declares_subprogram(question.linkageP, strlen(question.linkageP));
     Cfunction *functionP = reinterpret_cast<Cfunction *>(keys[key++]);
     for (const char *operandP : operands) {
       locationT *locationP = g_dwarf.resolve_names(functionP, const_cast<char *>(question.linkageP),

@@ -2,10 +2,11 @@
 # fuzz_seeds.sh DIR [asm]: writes the seed corpus of fuzz_objdump into DIR:
 # small 32-bit and 64-bit objects (with and without debugging information),
 # an archive of two of them and a small shared object, all made by this
-# machine's gcc and ar. With "asm", the seeds of fuzz_asm instead: the
-# assembler text of small C and C++ sources as qel's compile writes it
-# (64-bit and -m32, -O0 and -O2), the tests' assembler fixtures below 64 KiB,
-# and short pieces of the forms that pass 2 reads.
+# machine's gcc and ar. With "asm", the seeds of fuzz_asm and fuzz_dwarf
+# instead: the assembler text of small C and C++ sources as qel's compile
+# writes it (64-bit and -m32, -O0 and -O2), the tests' assembler fixtures
+# below 64 KiB, short pieces of the forms that pass 2 reads, and a compile
+# unit without subprograms.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
@@ -32,6 +33,9 @@ if [ "${2:-}" = asm ]; then
     '	leaq	g(%rip), %rax' '	movq	g@GOTPCREL(%rip), %rax' '	call	h@PLT' '	jmp	.LTHUNK0' \
     '	.set	.LTHUNK0,_ZN1C1gEv' '	.size	f, .-f' '	.section	.rodata' '_ZTV1C:' '	.quad	0' \
     '	.quad	_ZTI1C' '	.quad	_ZN1C1gEv' '	.long	_ZTIi' > "$out/forms.s"
+  printf '%s\n' '	.section	.debug_info' '	.long	0x8' '	.value	0x3' '	.long	0' '	.byte	0x8' '	.uleb128 0x1' \
+    '	.section	.debug_abbrev' '	.uleb128 0x1' '	.uleb128 0x11' '	.byte	0' '	.byte	0' '	.byte	0' \
+    '	.byte	0' > "$out/no_subprograms.s"
   exit 0
 fi
 cat > "$work/a.c" <<'C'

@@ -444,6 +444,12 @@ class Cdwarf {
   // The nested definitions with code, ordered by its first statement.
   uint32T *m_nestedP;
   uint32T m_nested;
+  // The names of the subprograms that the unit declares, ordered, listed on
+  // the first question of a load about one.
+  char **m_declaredP;
+  uint32T m_declared;
+  uint32T m_declared_max;
+  int m_declared_listed;
   // The located children of the unit's concrete instances, ordered by
   // origin and then by instance.
   originT *m_originsP;
@@ -486,6 +492,10 @@ class Cdwarf {
   // resolve with the function's two names given; functionP is only the key
   // of the location cache and is not read.
   locationT *resolve_names(Cfunction *functionP, char *linkageP, char *plainP, int lineno, const char *operandP);
+  // Whether the unit declares a subprogram of the symbol name from nameP
+  // of lth characters: by its linkage name, or, at the unit's top level,
+  // by the name of one that has none.
+  int declares_subprogram(const char *nameP, size_t lth);
   // The linkage name of the method at the vtable slot of the pointer's or
   // reference's class, or null; a destructor's name (D1, D0) stays valid
   // only until the next question, every other until the next load.
@@ -507,6 +517,9 @@ class Cdwarf {
   uint32T nested_at(int lineno);
   void list_subprograms();
   void index_subprograms();
+  void clear_stamps();
+  uint32T list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth);
+  void list_declared();
   uint32T list_origins(originT *listP);
   void index_origins();
   void load_abstract_origins();

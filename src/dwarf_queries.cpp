@@ -444,8 +444,61 @@ void Cdwarf::index_subprograms() {
       m_nestedP[m_nested++] = i;
   const subprogramT *listP = m_subprogramsP;
   std::sort(m_nestedP, m_nestedP + m_nested, [listP](uint32T a, uint32T b) { return listP[a].low < listP[b].low; });
-  memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+  clear_stamps();
+}
+
+// A unit without subprograms may leave the stamps unallocated.
+void Cdwarf::clear_stamps() {
+  if (m_subprograms) memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
   m_stamp = 0;
+}
+
+// With listP null it counts. Only a subprogram of the top level is named by
+// its own name: one inside a namespace or a class without a linkage name has
+// internal linkage, and its symbol is no plain name.
+uint32T Cdwarf::list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth) {
+  if (depth > dwarf_max_depth) return at;
+  for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
+    if (childP->tag == DW_TAG_namespace || is_class_scope(childP->tag)) {
+      at = list_declared(childP, listP, at, depth + 1);
+      continue;
+    }
+    if (childP->tag != DW_TAG_subprogram) continue;
+    char *nameP = recover_signature(childP);
+    dwarf_attrT *ownP = nameP || depth ? NULL : first_attribute(childP, DW_AT_name);
+    if (ownP) nameP = get_attribute_string(ownP);
+    if (!nameP) continue;
+    if (listP) listP[at] = nameP;
+    ++at;
+  }
+  return at;
+}
+
+// The unit declares the functions whose addresses it takes: the file's
+// address operands ask about each name that it does not define.
+void Cdwarf::list_declared() {
+  uint32T count = list_declared(m_nodeP, NULL, 0, 0);
+  if (count > m_declared_max) {
+    m_declaredP = static_cast<char **>(grow_buffer(m_declaredP, (size_t)count * sizeof(char *)));
+    m_declared_max = count;
+  }
+  m_declared = list_declared(m_nodeP, m_declaredP, 0, 0);
+  std::sort(m_declaredP, m_declaredP + m_declared, [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+  m_declared_listed = 1;
+}
+
+int Cdwarf::declares_subprogram(const char *nameP, size_t lth) {
+  if (!m_nodeP) return 0;
+  if (!m_declared_listed) list_declared();
+  uint32T low = 0, high = m_declared;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (compare_text(m_declaredP[middle], nameP, lth) < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low < m_declared && compare_text(m_declaredP[low], nameP, lth) == 0;
 }
 
 // A definition whose linkage name is another than the function's is another
@@ -480,7 +533,7 @@ void Cdwarf::add_candidate(uint32T subprogram, uint32T *matchedP) {
 // m_matchedP; their number.
 uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segmentsT *segmentsP, int lineno) {
   if (++m_stamp == 0) {
-    memset(m_stampsP, 0, (size_t)m_subprograms * sizeof(uint32T));
+    clear_stamps();
     m_stamp = 1;
   }
   uint32T matched = 0;

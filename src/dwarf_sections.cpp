@@ -90,6 +90,10 @@ Cdwarf::Cdwarf()
       m_stamp(0),
       m_nestedP(NULL),
       m_nested(0),
+      m_declaredP(NULL),
+      m_declared(0),
+      m_declared_max(0),
+      m_declared_listed(0),
       m_originsP(NULL),
       m_origins(0),
       m_origins_max(0) {}
@@ -109,6 +113,7 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_by_nameP);
   xfree2(&m_stampsP);
   xfree2(&m_nestedP);
+  xfree2(&m_declaredP);
   xfree2(&m_originsP);
 }
 
@@ -161,6 +166,7 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   m_strings_lth = 0;
   m_functionP = NULL;
   m_subprograms_listed = 0;
+  m_declared_listed = 0;
   if (!debug_abbrevP || !debug_infoP) {
     unload();
     return;
@@ -182,6 +188,7 @@ void Cdwarf::unload() {
   m_nodes_lth = 0;
   m_index_lth = 0;
   m_subprograms_listed = 0;
+  m_declared_listed = 0;
   m_functionP = NULL;
 }
 

@@ -172,6 +172,25 @@ int register_index(const char *P, int *lthP) {
 
 int tracked_register(const char *P) { return register_index(P, NULL); }
 
+// The trackers of the registers that a call preserves: %rbx and %r12 to
+// %r15 in x86-64 code; %ebx, %esi and %edi in i386 code, where %esi and %edi
+// share the trackers of x86-64's %rsi and %rdi, which calls do not preserve.
+const unsigned preserved_64 = 1u << 1 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13;
+const unsigned preserved_32 = 1u << 1 | 1u << 4 | 1u << 5;
+
+// The width of the source's code: the last -m32, -m64 or -mx32 of its
+// compile, else the address size of its DWARF unit; 64 bits when neither
+// tells.
+unsigned preserved_registers(const Csource *sourceP) {
+  int width = 0;
+  for (char **wordPP = sourceP->m_argsPP; wordPP && *wordPP; ++wordPP) {
+    if (!strcmp(*wordPP, "-m32")) width = 32;
+    if (!strcmp(*wordPP, "-m64") || !strcmp(*wordPP, "-mx32")) width = 64;
+  }
+  if (!width && g_dwarf.m_nodeP) width = g_dwarf.m_header.address_size == 4 ? 32 : 64;
+  return width == 32 ? preserved_32 : preserved_64;
+}
+
 // A segment-prefixed memory operand (%fs:tls@tpoff) is no register.
 bool segment_prefix(const char *P) {
   return P[0] == '%' && P[1] && strchr("cdefgs", P[1]) && P[2] == 's' && P[3] == ':';
@@ -214,6 +233,22 @@ bool jump_target(const char *labelP) {
   return labelP[1] == 'L' && labelP[2] >= '0' && labelP[2] <= '9';
 }
 
+// The base of the global offset table, which position-independent code adds
+// to its own address: no variable of the program.
+bool got_base(const char *nameP, const char *endP) {
+  return std::string_view(nameP, (size_t)(endP - nameP)) == "_GLOBAL_OFFSET_TABLE_";
+}
+
+// The ABI's fillers of the slots of pure and deleted methods: they fill
+// slots of many classes and are the methods of none.
+const char *const slot_fillers[] = {"__cxa_pure_virtual", "__cxa_deleted_virtual"};
+
+bool slot_filler(std::string_view name) {
+  for (const char *fillerP : slot_fillers)
+    if (name == fillerP) return true;
+  return false;
+}
+
 class Cpass2 : public Casm_walk {
  public:
   Casm_context *m_contextP;
@@ -234,8 +269,13 @@ class Cpass2 : public Casm_walk {
   Cvariable *m_tlsA[tracked_registers] = {};
   Cvariable *m_tls_loadP = NULL;
   char *m_line_endP = NULL;
+  // The trackers that a call resets.
+  unsigned m_call_resets;
 
-  explicit Cpass2(Casm_context *contextP) : m_contextP(contextP), m_sourceP(contextP->m_sourceP) {}
+  explicit Cpass2(Casm_context *contextP)
+      : m_contextP(contextP),
+        m_sourceP(contextP->m_sourceP),
+        m_call_resets(every_register & ~preserved_registers(contextP->m_sourceP)) {}
 
   void label(char *labelP, char *colonP) override;
   void statement(char *firstP) override;
@@ -258,6 +298,7 @@ class Cpass2 : public Casm_walk {
   void record_use(Cvariable *variableP, int written);
 
   Cfunction *function_named(char *nameP, char *endP);
+  char *local_alias_end(char *P);
   Cvariable *variable_named(char *nameP, char *endP, int request);
   void reset(unsigned mask);
 };
@@ -294,15 +335,16 @@ void Cpass2::statement(char *firstP) {
 }
 
 // "%4d %d|%d|%d|%d " and the text from the statement's start through its
-// line end, formatted by hand: the trace is written for every statement.
+// first line end, formatted by hand: the trace is written for every
+// statement, and quoted text may carry a statement over several lines.
 void Cpass2::statement_end(char *endP) {
   if (*endP == ';' && (!m_line_endP || g_startP > m_line_endP)) {
     m_line_endP = strchr(endP, '\n');
     if (!m_line_endP) m_line_endP = endP + strlen(endP);
   }
   char *line_endP = *endP == ';' ? m_line_endP : endP;
-  // A quote left open runs through the text's last newline.
-  if (!*line_endP && line_endP > g_startP && line_endP[-1] == '\n') --line_endP;
+  char *first_endP = static_cast<char *>(memchr(g_startP, '\n', (size_t)(line_endP - g_startP)));
+  if (first_endP) line_endP = first_endP;
   char headA[32];
   char *P = headA + sizeof headA;
   *--P = ' ';
@@ -398,19 +440,28 @@ void Cpass2::directive_type(char *P) {
   m_entityP = variable_named(nameP, endP, 0);
 }
 
+// A numbered entry is a function's address, also where another file (or
+// none) defines the function, unless this file defines a variable of that
+// name.
 void Cpass2::directive_data(char *P) {
   P = skip_blanks(P);
   char *endP = end_symbol_name(P);
   if (!endP) return;
-  Cvariable *addressP = variable_named(P, endP, FLAG_address | FLAG_no_source);
-  if (starts_with(P, "_ZTI")) {
-    // Inside a function the entry is a catch clause's type, not a vtable's.
-    if (!m_functionP) m_in_vtable = 0;
-  } else if (m_in_vtable != -1) {
-    addressP->m_flags |= FLAG_virtual;
+  const int request = FLAG_address | FLAG_no_source;
+  bool typeinfo = starts_with(P, "_ZTI");
+  bool numbered = !typeinfo && m_in_vtable != -1;
+  std::string_view name(P, (size_t)(endP - P));
+  Centity *knownP = m_contextP->entity(name);
+  bool function_slot = numbered && !(knownP && knownP->type() == variableE);
+  Cvariable *addressP =
+      function_slot ? Cvariable::locate_address(function_named(P, endP), request) : variable_named(P, endP, request);
+  if (numbered) {
+    if (!function_slot || !slot_filler(name)) addressP->m_flags |= FLAG_virtual;
     if (addressP->m_vtable == -1) addressP->m_vtable = m_in_vtable;
     ++m_in_vtable;
   }
+  // Inside a function a typeinfo entry is a catch clause's type, not a vtable's.
+  if (typeinfo && !m_functionP) m_in_vtable = 0;
   if (m_entityP) ++Cedge::locate(m_entityP, addressP, m_lno, m_fileP)->m_freq;
 }
 
@@ -433,7 +484,9 @@ Cfunction *Cpass2::function_named(char *nameP, char *endP) {
 
 // The variable, or with FLAG_address in the request the address variable,
 // that a name stands for in this file; pass 1's variables come first, so
-// that a function's statics that pass 1 placed are the ones used.
+// that a function's statics that pass 1 placed are the ones used. The
+// address of a name that the file's DWARF declares a subprogram is a
+// function's.
 Cvariable *Cpass2::variable_named(char *nameP, char *endP, int request) {
   std::string_view name(nameP, (size_t)(endP - nameP));
   Centity *knownP = m_contextP->entity(name);
@@ -441,6 +494,8 @@ Cvariable *Cpass2::variable_named(char *nameP, char *endP, int request) {
     return Cvariable::locate_address(static_cast<Cclassmember *>(knownP), request);
   if (knownP && knownP->type() == variableE) return static_cast<Cvariable *>(knownP);
   std::string_view target = m_contextP->target_name(name);
+  if ((request & FLAG_address) && g_dwarf.declares_subprogram(target.data(), target.size()))
+    return Cvariable::locate_address(function_named(nameP, endP), request);
   if (target.data() != nameP)
     return Cvariable::locate(const_cast<char *>(target.data()), request, m_sourceP, m_functionP);
   char saved = *endP;
@@ -537,7 +592,7 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
   } else {
     nameP = skip_displacement(nameP);
     char *endP = end_symbol_name(nameP);
-    if (!endP) return NULL;
+    if (!endP || got_base(nameP, endP)) return NULL;
     if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;
     if (!(request & FLAG_address) && g_show_variables == No_variables) return NULL;
     variableP = variable_named(nameP, endP, request);
@@ -588,12 +643,21 @@ void Cpass2::record_call(Cfunction *calleeP, bool is_virtual) {
   if (is_virtual) edgeP->m_flags |= EDGE_virtual;
 }
 
+// The end of a local label's name (.LTHUNK0) that stands for a function of
+// this file; null for any other local label: calling one (call .L5 with
+// popl %ebx after .L5:, a retpoline thunk's call .LIND1) only takes the
+// address of the code that follows.
+char *Cpass2::local_alias_end(char *P) {
+  char *endP = end_label_name(P);
+  return m_contextP->m_aliases.count(std::string_view(P, (size_t)(endP - P))) ? endP : NULL;
+}
+
 // A call through a register that holds a vtable slot's function calls the
 // method that DWARF names for the slot; any other indirect call calls a
 // function named by its operand ("*%rax").
 void Cpass2::call(char *P) {
   if (g_no_function_calls) {
-    reset(every_register);
+    reset(m_call_resets);
     return;
   }
   int reg = *P == '*' ? tracked_register(P + 1) : -1;
@@ -607,7 +671,7 @@ void Cpass2::call(char *P) {
     if (*nameP == '*') ++nameP;
     if (*nameP == '%') ++nameP;
     char *endP = end_symbol_name(nameP);
-    if (!endP && nameP == P && *P == '.') endP = end_label_name(P);
+    if (!endP && nameP == P && *P == '.') endP = local_alias_end(P);
     if (endP && endP != P) {
       if (nameP == P) {
         record_call(function_named(P, endP), false);
@@ -619,7 +683,7 @@ void Cpass2::call(char *P) {
       }
     }
   }
-  reset(every_register);
+  reset(m_call_resets);
 }
 
 // A jump to a function (one that this file defines, or a symbol that it does

@@ -45,14 +45,17 @@ inline std::string without_trace(const std::string &text) {
   return kept;
 }
 
-// Reads text as the assembler file of a new source named after the prefix;
-// returns the source and leaves what read_asm wrote on standard error, the
-// trace included, in *errorsP.
-inline Csource *read_asm_text(const char *prefixP, const std::string &text, std::string *errorsP) {
+// Reads text as the assembler file of a new source named after the prefix,
+// with the recorded words of its command when given; returns the source and
+// leaves what read_asm wrote on standard error, the trace included, in
+// *errorsP.
+inline Csource *read_asm_text(const char *prefixP, const std::string &text, std::string *errorsP,
+                              char **argsPP = NULL) {
   static int sources = 0;
   char pathP[64];
   snprintf(pathP, sizeof pathP, "/%s/src%d.c", prefixP, ++sources);
   Csource *sourceP = new Csource(pathP, NULL);
+  sourceP->m_argsPP = argsPP;
   char nameP[] = "/tmp/test_asm_text.XXXXXX";
   int fd = mkstemp(nameP);
   EXPECT_GE(fd, 0);

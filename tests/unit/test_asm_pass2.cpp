@@ -30,8 +30,8 @@ namespace {
 
 // Reads text as the assembler file of a new source; what read_asm wrote on
 // standard error goes to *errorsP.
-Csource *read_text(const std::string &text, std::string *errorsP = NULL) {
-  return read_asm_text("pass2", text, errorsP);
+Csource *read_text(const std::string &text, std::string *errorsP = NULL, char **argsPP = NULL) {
+  return read_asm_text("pass2", text, errorsP, argsPP);
 }
 
 std::string fixture_text(const char *nameP) {
@@ -275,6 +275,10 @@ const callCaseT call_cases[] = {
     {" jmp *%rax\n", NULL},
     // A thunk jumps to a local alias of its method.
     {" jmp .LTHUNK0\n .set .LTHUNK0,g\n", "CGF f g"},
+    // A call of a local label gets the address of the next instruction; a
+    // call of a local alias calls its target.
+    {" call .L5\n.L5:\n popl %ebx\n", NULL},
+    {" call .LTHUNK0\n .set .LTHUNK0,g\n", "CGF f g"},
 };
 
 TEST(AsmPass2, CallsAndJumps) {
@@ -285,6 +289,71 @@ TEST(AsmPass2, CallsAndJumps) {
       EXPECT_EQ(joined(relations()), c.relationP ? std::string(c.relationP) + "\n" : "") << c.textP;
     };
     EXPECT_EQ(0, in_fresh_model(body)) << c.textP;
+  }
+}
+
+// Calls that are no calls of functions, as GCC writes them: a retpoline
+// thunk's call of its local label, and the GOT base that position-independent
+// 32-bit code adds after its call of a thunk.
+TEST(AsmPass2, CallsAndAddressesOfCompiledThunks) {
+  struct caseT {
+    const char *fixtureP;
+    std::vector<std::string> relations;
+  };
+  const caseT cases[] = {
+      {"pic32.s",
+       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax", "RGV get counter",
+        "RGV run hook"}},
+      {"thunk.s", {"CEF get other", "CGF run __x86_indirect_thunk_rax", "RGV get counter", "RGV run hook"}},
+      {"thunk32.s",
+       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax",
+        "CGF run __x86_indirect_thunk_eax", "RGV get counter", "RGV run hook"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP));
+      EXPECT_EQ(joined(relations()), joined(c.relations)) << c.fixtureP;
+      for (const char *nameP : {".LIND1", "_GLOBAL_OFFSET_TABLE_"})
+        EXPECT_EQ(functions_named(nameP) + variables_named(nameP), 0) << c.fixtureP << ": " << nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.fixtureP;
+  }
+}
+
+// The address of a function that the file neither defines nor calls is a
+// function's address where the file's DWARF declares it a subprogram (by
+// its linkage name, else by its name); where DWARF says nothing, as of a
+// variable that some other file may define.
+TEST(AsmPass2, AddressesOfDeclaredFunctions) {
+  struct caseT {
+    const char *fixtureP;
+    std::vector<std::string> relations;  // every one of addresses
+  };
+  const std::vector<std::string> c_relations = {"CIF allocator malloc", "CIF h fgetc", "CIF table strcmp",
+                                                "CIF table strcoll", "UVA where counter"};
+  const caseT cases[] = {
+      {"addresses.s", c_relations},
+      {"addresses32.s", c_relations},
+      {"addresses_cxx.s", {"CIF _Z4bothv _ZN2ns7mangledEi", "CIF _Z4bothv plain"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP));
+      std::vector<std::string> addresses;
+      for (const std::string &line : relations())
+        if (!line.compare(0, 4, "CIF ") || !line.compare(0, 4, "UVA ")) addresses.push_back(line);
+      EXPECT_EQ(joined(addresses), joined(c.relations)) << c.fixtureP;
+      for (const char *nameP : {"fgetc", "strcmp", "malloc", "plain"}) {
+        EXPECT_EQ(variables_named(nameP), 0) << c.fixtureP << ": " << nameP;
+        Cfunction *functionP = *Cfunction::exists(nameP, 0, NULL);
+        if (functionP) {
+          EXPECT_STREQ(functionP->get_type(), "EF") << c.fixtureP << ": " << nameP;
+        }
+      }
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.fixtureP;
   }
 }
 
@@ -351,6 +420,47 @@ TEST(AsmPass2, VtableNumbering) {
       };
       EXPECT_EQ(0, in_fresh_model(body)) << c.nameP << " variables " << variables;
     }
+}
+
+// A vtable slot of a function that the file does not define is a function's
+// address as that of a defined method is. The ABI's fillers of the slots of
+// pure and deleted methods stand in the slots of many classes: they are
+// external functions and take no slot, which stays on their addresses.
+TEST(AsmPass2, SlotsOfFunctionsDefinedElsewhere) {
+  struct slotT {
+    const char *nameP;
+    const char *codeP;  // the function's
+    int function_slot;  // the function's
+    int address_slot;   // its address variable's
+  };
+  const slotT slots[] = {
+      {"__cxa_pure_virtual", "EF", -1, 0},
+      {"__cxa_deleted_virtual", "EF", -1, 1},
+      {"_ZN1R1rEv", "VF", 2, 2},
+  };
+  for (const char *fixtureP : {"slots.s", "slots32.s"}) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(fixtureP));
+      std::vector<std::string> lines = relations();
+      for (const char *lineP :
+           {"CIF _ZTV1A __cxa_pure_virtual", "CIF _ZTV1A __cxa_deleted_virtual", "CIF _ZTV1R _ZN1R1rEv"})
+        EXPECT_TRUE(has(lines, lineP)) << fixtureP << ": " << lineP << "\n" << joined(lines);
+      for (const slotT &slot : slots) {
+        EXPECT_EQ(variables_named(slot.nameP), 0) << fixtureP << ": " << slot.nameP;
+        Cfunction *functionP = *Cfunction::exists(slot.nameP, 0, NULL);
+        Cvariable *addressP = address_variable(slot.nameP);
+        ASSERT_NE(functionP, nullptr) << fixtureP << ": " << slot.nameP;
+        ASSERT_NE(addressP, nullptr) << fixtureP << ": " << slot.nameP;
+        EXPECT_STREQ(functionP->get_type(), slot.codeP) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(functionP->m_vtable, slot.function_slot) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(addressP->m_vtable, slot.address_slot) << fixtureP << ": " << slot.nameP;
+        EXPECT_EQ(addressP->m_parentP, functionP) << fixtureP << ": " << slot.nameP;
+      }
+      EXPECT_STREQ((*Cfunction::exists("__cxa_pure_virtual", 0, NULL))->m_parentP->m_nameP, ":library:");
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
+  }
 }
 
 // A catch clause's typeinfo in the exception table numbers no table of
@@ -429,6 +539,35 @@ FACT_TEST(AsmPass2, TraceOfEveryStatement) {
                                        "   5 0|0|0|0  .string \"a;b\"",
                                        "   6 0|0|0|0  ja .L5"};
   EXPECT_EQ(trace, expected);
+}
+
+// Quoted text that runs over line ends (a character constant's lone quote,
+// a raw line end in a string, a quote that never closes) makes one statement
+// of several lines; its trace shows it through its first line end only, so
+// that the lines after it are not taken for messages.
+TEST(AsmPass2, TraceOfAStatementOverSeveralLines) {
+  struct caseT {
+    const char *textP;
+    std::vector<std::string> trace;
+  };
+  const caseT cases[] = {
+      {" movb $'a, %al\n nop\n movb $'b, %al\n ret\n", {"   1 0|0|0|0  movb $'a, %al", "   2 0|0|0|0  ret"}},
+      {" .ascii \"x\ny\"; nop\n ret\n", {"   1 0|0|0|0  .ascii \"x", "   2 0|0|0|0  nop", "   3 0|0|0|0  ret"}},
+      {" nop\n .string \"open\n nop\n ret\n", {"   1 0|0|0|0  nop", "   2 0|0|0|0  .string \"open"}},
+  };
+  for (const caseT &c : cases) {
+    auto body = [&] {
+      start();
+      std::string errors;
+      read_text(c.textP, &errors);
+      std::istringstream lines(errors);
+      std::vector<std::string> trace;
+      for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 3, "** ")) trace.push_back(line);
+      EXPECT_EQ(joined(trace), joined(c.trace)) << c.textP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.textP;
+  }
 }
 
 // ---- Aliases ----
@@ -639,6 +778,45 @@ FACT_TEST(AsmPass2, TrackerTransitions) {
       "2|0|0|0  movq (%rax), %rax",   "3|0|0|0  addq $24, %rax",      "3|0|0|4  movq (%rax), %rdx",
       "1|0|0|4  movq -8(%rbp), %rax", "1|0|0|4  movl $3, %esi",       "1|0|0|4  movq %rax, %rdi"};
   EXPECT_EQ(joined(states), joined(expected));
+}
+
+// A call keeps the trackers of the registers that the unit's calling
+// convention preserves: a method loaded before the calls of its arguments
+// (in %rbx and %r12, in %ebx and %esi) and a thread-local's offset (in %esi,
+// which 64-bit calls do not preserve). The code's width is the compile's, or
+// else the DWARF unit's address size.
+TEST(AsmPass2, CallsKeepPreservedRegisters) {
+  static char cwdA[] = "/pass2", gccA[] = "/usr/bin/gcc", m32A[] = "-m32", m64A[] = "-m64", sourceA[] = "u.c";
+  static char *m32PP[] = {cwdA, gccA, m64A, m32A, sourceA, NULL};
+  static char *m64PP[] = {cwdA, gccA, m32A, m64A, sourceA, NULL};
+  struct caseT {
+    const char *fixtureP;
+    char **argsPP;
+    std::vector<std::string> relations;  // each must be there
+    unsigned freq;                       // of f's uses of counter (its load, its updates); 0: not asked
+  };
+  const caseT cases[] = {
+      {"preserved.s", NULL, {"CVF _Z1fP1WPKc _ZN1W1wEPKcm", "CVF _Z3twoP1Wi _ZN1W1vEii"}, 0},
+      {"preserved32.s", NULL, {"CVF _Z1fP1WPKc _ZN1W1wEPKcm", "CVF _Z3twoP1Wi _ZN1W1vEii"}, 0},
+      {"tls32.s", NULL, {"UEV f counter"}, 4},
+      {"tls32_plain.s", m32PP, {"UEV f counter"}, 4},
+      {"tls32_plain.s", m64PP, {"UEV f counter"}, 2},
+      {"tls32_plain.s", NULL, {"UEV f counter"}, 2},
+  };
+  for (const caseT &c : cases) {
+    std::string nameP = std::string(c.fixtureP) + (c.argsPP ? std::string(" ") + c.argsPP[3] : "");
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP), NULL, c.argsPP);
+      std::vector<std::string> lines = relations();
+      for (const std::string &line : c.relations) EXPECT_TRUE(has(lines, line)) << nameP << ": " << line;
+      Cedge *edgeP = edge_between("f", "counter");
+      if (!c.freq) return;
+      ASSERT_NE(edgeP, nullptr) << nameP;
+      EXPECT_EQ(edgeP->m_freq, c.freq) << nameP;
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << nameP;
+  }
 }
 
 // ---- Parameters and locals, on GCC's own text ----

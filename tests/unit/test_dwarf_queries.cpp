@@ -420,6 +420,49 @@ TEST_F(Cquery_test, NoTreeNoAnswer) {
   EXPECT_EQ(ask(0, "main", NULL, 1, "-20(%rbp)"), nullptr);
 }
 
+// A compile unit without subprograms, in a reader that has never listed any:
+// the lists are empty and every question goes unanswered.
+TEST(DwarfQueries, UnitWithoutSubprograms) {
+  Casm_input input;
+  input.set_text(
+      " .section .debug_info\n .long 0x8\n .value 0x3\n .long 0\n .byte 0x8\n .uleb128 0x1\n"
+      " .section .debug_abbrev\n .uleb128 0x1\n .uleb128 0x11\n .byte 0\n .byte 0\n .byte 0\n .byte 0\n");
+  Cdwarf dwarf;
+  dwarf.load(input.labels(), input.m_abbrevP, input.m_infoP, input.m_strP);
+  ASSERT_NE(dwarf.m_nodeP, nullptr);
+  alignas(16) char keys[2][16];
+  for (char *keyP : keys)
+    EXPECT_EQ(
+        dwarf.resolve_names(reinterpret_cast<Cfunction *>(keyP), const_cast<char *>("main"), NULL, 1, "-20(%rbp)"),
+        nullptr);
+}
+
+// The subprograms that a unit declares: by linkage name wherever they
+// stand, by their own name at the top level only.
+TEST_F(Cquery_test, DeclaredSubprograms) {
+  Cdwarf_builder b;
+  b.string(b.add(0, DW_TAG_subprogram), DW_AT_name, "fgetc");
+  b.strp(b.string(b.add(0, DW_TAG_subprogram), DW_AT_name, "top"), DW_AT_signature, "_Z3topv");
+  b.string(b.add(0, DW_TAG_variable), DW_AT_name, "counter");
+  int nsP = b.string(b.add(0, DW_TAG_namespace), DW_AT_name, "ns");
+  b.strp(b.string(b.add(nsP, DW_TAG_subprogram), DW_AT_name, "f"), DW_AT_signature, "_ZN2ns1fEi");
+  b.string(b.add(nsP, DW_TAG_subprogram), DW_AT_name, "internal");
+  int classP = b.string(b.add(nsP, DW_TAG_class_type), DW_AT_name, "C");
+  b.strp(b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m"), DW_AT_signature, "_ZN2ns1C1mEv");
+  load(b);
+  struct caseT {
+    const char *nameP;
+    int declared;
+  };
+  const caseT cases[] = {
+      {"fgetc", 1}, {"_Z3topv", 1},      {"top", 0}, {"counter", 0}, {"_ZN2ns1fEi", 1}, {"internal", 0},
+      {"f", 0},     {"_ZN2ns1C1mEv", 1}, {"m", 0},   {"fgetcx", 0},  {"fget", 0},       {"", 0},
+  };
+  for (const caseT &c : cases) EXPECT_EQ(g_dwarf.declares_subprogram(c.nameP, strlen(c.nameP)), c.declared) << c.nameP;
+  // Looked up in a key that goes on past the name, as the assembler text does.
+  EXPECT_EQ(g_dwarf.declares_subprogram("fgetc@PLT", 5), 1);
+}
+
 // A class Foo with methods at slots 0 and 2, and variables of several types.
 struct vtable_treeT {
   int foo, slot0, slot2, const_pointer, double_pointer, reference, typedef_pointer, void_pointer, cycle,
