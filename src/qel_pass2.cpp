@@ -235,6 +235,15 @@ bool jump_target(const char *labelP) {
 
 // The base of the global offset table, which position-independent code adds
 // to its own address: no variable of the program.
+// A GOT slot holds the symbol's address: 64-bit code reaches it from %rip,
+// 32-bit code from the GOT base (x@GOTOFF is the symbol itself).
+bool loads_got_slot(const char *endP) { return starts_with(endP, "@GOTPCREL") || starts_with(endP, "@GOT("); }
+
+// The loads of an extern thread-local's offset from the thread pointer.
+bool loads_tls_offset(const char *endP) {
+  return starts_with(endP, "@gottpoff") || starts_with(endP, "@indntpoff") || starts_with(endP, "@gotntpoff");
+}
+
 bool got_base(const char *nameP, const char *endP) {
   return std::string_view(nameP, (size_t)(endP - nameP)) == "_GLOBAL_OFFSET_TABLE_";
 }
@@ -593,10 +602,10 @@ locationT *Cpass2::use(char *P, int written, bool address_only, bool spill) {
     nameP = skip_displacement(nameP);
     char *endP = end_symbol_name(nameP);
     if (!endP || got_base(nameP, endP)) return NULL;
-    if (address_only || starts_with(endP, "@GOTPCREL")) request = FLAG_address | FLAG_no_source;
+    if (address_only || loads_got_slot(endP)) request = FLAG_address | FLAG_no_source;
     if (!(request & FLAG_address) && g_show_variables == No_variables) return NULL;
     variableP = variable_named(nameP, endP, request);
-    if (starts_with(endP, "@gottpoff") || starts_with(endP, "@indntpoff")) m_tls_loadP = variableP;
+    if (loads_tls_offset(endP)) m_tls_loadP = variableP;
   }
   record_use(variableP, written);
   return locationP;

@@ -179,6 +179,9 @@ const operandCaseT operand_cases[] = {
     {"leaq 16+x(%rip), %rax", "UVA f x"},
     {"movl 8+x(%rip), %eax", "RGV f x"},
     {"movq g@GOTPCREL(%rip), %rax", "CIF f g"},
+    {"movl x@GOT(%ebx), %eax", "UVA f x"},
+    {"movl g@GOT(%ebx), %eax", "CIF f g"},
+    {"movl x@GOTOFF(%ebx), %eax", "RGV f x"},
     // Thread-locals.
     {"movl %fs:x@tpoff, %eax", "RGV f x"},
     {"movl $3, %fs:x@tpoff", "UGV f x"},
@@ -188,6 +191,7 @@ const operandCaseT operand_cases[] = {
     {"movq x@gottpoff(%rip), %rax\n movl $3, %fs:(%rax)", "UGV f x"},
     {"movq x@gottpoff(%rip), %rax\n movl %fs:(%rax), %eax", "RGV f x"},
     {"movl x@indntpoff, %eax\n movl $3, %gs:(%eax)", "UGV f x"},
+    {"movl x@gotntpoff(%ebx), %eax\n movl $3, %gs:(%eax)", "UGV f x"},
     {"movq x@gottpoff(%rip), %r8\n addl $1, %fs:(%r8)", "UGV f x"},
     {"movq x@gottpoff(%rip), %rax\n movq $0, %rax\n movl $3, %fs:(%rax)", "RGV f x"},
     {"movq x@gottpoff(%rip), %rax\n call g\n movl $3, %fs:(%rax)", "CGF f g\nRGV f x"},
@@ -294,7 +298,8 @@ TEST(AsmPass2, CallsAndJumps) {
 
 // Calls that are no calls of functions, as GCC writes them: a retpoline
 // thunk's call of its local label, and the GOT base that position-independent
-// 32-bit code adds after its call of a thunk.
+// 32-bit code adds after its call of a thunk. Its loads from GOT slots
+// (counter@GOT(%ebx)) take addresses, as @GOTPCREL loads do in 64-bit code.
 TEST(AsmPass2, CallsAndAddressesOfCompiledThunks) {
   struct caseT {
     const char *fixtureP;
@@ -302,12 +307,12 @@ TEST(AsmPass2, CallsAndAddressesOfCompiledThunks) {
   };
   const caseT cases[] = {
       {"pic32.s",
-       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax", "RGV get counter",
-        "RGV run hook"}},
+       {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax", "UVA get counter",
+        "UVA run hook"}},
       {"thunk.s", {"CEF get other", "CGF run __x86_indirect_thunk_rax", "RGV get counter", "RGV run hook"}},
       {"thunk32.s",
        {"CEF get other", "CGF get __x86.get_pc_thunk.bx", "CGF run __x86.get_pc_thunk.ax",
-        "CGF run __x86_indirect_thunk_eax", "RGV get counter", "RGV run hook"}},
+        "CGF run __x86_indirect_thunk_eax", "UVA get counter", "UVA run hook"}},
   };
   for (const caseT &c : cases) {
     auto body = [&] {
