@@ -12,9 +12,11 @@ Checks that
     of what it held;
   - "contain" is a forest: no entity has two parents, and no chain of
     parents comes back to where it started;
-  - every relation record's code is declared in SCHEME TUPLE, or is one of the
-    codes given with --allow (the cases where a relation is recorded although
-    the settings leave its class out of the schema).
+  - every relation record's code is declared in SCHEME TUPLE, and every
+    instance line's class is one that SCHEME TUPLE's "$INHERIT" lines declare,
+    or is one of the codes given with --allow (the cases where a fact is
+    written although the settings leave its relation or class out of the
+    schema).
 
 Prints one line per fault and exits with 1 when there is any, else 0.
 Lines beginning "//" (the run's own comment lines) are ignored.
@@ -32,6 +34,7 @@ def check(lines, allowed):
     section = None
     seen_sections = []
     declared = set()
+    classes = set()
     instances = {}
     named = []  # (identifier, line number, may be a hidden directory)
     parent_of = {}
@@ -48,6 +51,8 @@ def check(lines, allowed):
                 faults.append("%d: schema tuple of %d words" % (number, len(words)))
             elif words[0] != "$INHERIT":
                 declared.add(words[0])
+            else:
+                classes.add(words[1])
         elif section == "FACT TUPLE :":
             words = line.split()
             if len(words) != 3:
@@ -57,6 +62,8 @@ def check(lines, allowed):
             if kind == "$INSTANCE":
                 if first in instances:
                     faults.append("%d: %s has a second instance line" % (number, first))
+                if second not in classes and second not in allowed:
+                    faults.append("%d: instance class %s is not declared" % (number, second))
                 instances[first] = second
             elif kind == "contain":
                 named.append((first, number, first.startswith("D")))

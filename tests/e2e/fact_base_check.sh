@@ -15,7 +15,7 @@ for ignore in "" "VS" "VN" "F"; do
   "$QEL" "--QEL_IGNORE=$ignore" < commands > "out$ignore" 2> "err$ignore"
   expect_eq "status ($ignore)" "$?" 0
   allow=""
-  [ "$ignore" = F ] && allow="--allow CGF,CEF,CLF,CVF,CIF"
+  [ "$ignore" = F ] && allow="--allow CGF,CEF,CLF,CVF,CIF,FA"
   python3 "$QEL_TESTS/ta_check.py" "out$ignore" $allow > "faults$ignore" ||
     fail "structure ($ignore): $(head -5 "faults$ignore")"
   expect_has "sources ($ignore)" "out$ignore" '{label="main.c" file="./main.c"'
