@@ -178,12 +178,26 @@ class Methods:
                    for name in run.units[v["unit"]].defined if name.startswith("_ZTV")):
                 for key, value in unit_dwarf(run, v).items():
                     self.dwarf.setdefault(key, value)
+        # DWARF and the dumps spell some template arguments apart
+        # ("(__gnu_cxx::_Lock_policy)2", "__gnu_cxx::_S_atomic"): a template
+        # of which DWARF holds one instance only names it.
+        self.families = {}
+        for cls, _ in self.dwarf:
+            self.families.setdefault(template_of(cls), set()).add(cls)
 
     def method(self, type_name, token, caller):
         """(qualified class, method name or None) of a call from caller."""
         cls = class_of(re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name), caller, self.classes)
         table = self.primary.get(self.classes.get(cls, ""), [])
-        return cls, method_at(table, cls, token, self.dwarf)
+        method = method_at(table, cls, token, self.dwarf)
+        family = self.families.get(template_of(cls), set())
+        if method is None and len(family) == 1:
+            method = method_at(table, next(iter(family)), token, self.dwarf)
+        return cls, method
+
+
+def template_of(cls):
+    return re.sub(r'<.*', '', cls)
 
 
 def oracle_pairs(run):

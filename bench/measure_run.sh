@@ -37,8 +37,10 @@ end=$(date +%s.%N)
 wait
 echo "qel over $name: $(echo "$end - $start" | bc) s, $(grep -c '' "$out/facts.ta") fact lines"
 count() { grep -c "$1" "$out/facts.ta" || true; }
+pure=$(grep -o '^V0x[0-9a-f]* {label="&__cxa_pure_virtual"' "$out/facts.ta" | cut -d' ' -f1 || true)
 echo "addresses: FA instances $(count '^\$INSTANCE [^ ]* FA$'), CIF records $(count '^(CIF ')," \
-  "VA instances $(count '^\$INSTANCE [^ ]* VA$'), UVA records $(count '^(UVA ')"
+  "VA instances $(count '^\$INSTANCE [^ ]* VA$'), UVA records $(count '^(UVA ')," \
+  "UVA records to &__cxa_pure_virtual $( [ -z "$pure" ] && echo 0 || count "^(UVA [^ ]* $pure)")"
 
 python3 "$here/measure_oracle.py" "$tree/commands.qel" "$out" "$jobs"
 python3 "$here/measure_calls.py" "$out"

@@ -6,7 +6,10 @@ measure_summary.py LOGS
 One row per code base (NAME.run.txt, NAME.schema.txt): direct calls, the
 virtual calls of the cgraph dump (pairs) and of the optimized dump (sites
 with their line), function addresses where the text shows the use, frame
-uses as recall/precision in percent; the FA and CIF counts; the faults
+uses as recall/precision in percent; the FA and CIF counts and the vtable
+slots written as uses of the address variable "&__cxa_pure_virtual"; the pairs of an
+undefined function's address that qel writes as a variable's (GCC's
+function address missing / qel's variable address extra); the faults
 against the document's own schema per QEL_IGNORE value. Then the speed
 ratios of bench-zstd.txt.
 """
@@ -19,7 +22,7 @@ FIGURE = re.compile(r'^(\s*\S.*?)\s+oracle\s+(\d+)\s+qel\s+(\d+)\s+recall\s+([\d
 COLUMNS = (("direct", "calls", "direct calls (caller, callee)"),
            ("virt pairs", "calls", "virtual calls (caller, method)"),
            ("virt sites", "virtual-call", "virtual-call sites (with line)"),
-           ("fn addr", "references", "function address/shown"),
+           ("fn addr shown", "references", "function address/shown"),
            ("frames", "parameters", "frame uses (function, variable)"))
 
 
@@ -30,8 +33,13 @@ def run_figures(path):
             if line.startswith("-- "):
                 section = line.split()[1]
                 continue
+            m = re.match(r'^\s+(function address missing|variable address extra)\s+(\d+)\s+address of a function the '
+                         r'unit does not define', line)
+            if m:
+                figures[m.group(1)] = m.group(2)
             if line.startswith("addresses:"):
-                figures["addresses"] = re.findall(r'(FA|CIF) \w+ (\d+)', line)
+                figures["addresses"] = re.findall(r'(FA|CIF) \w+ (\d+)', line) + \
+                    re.findall(r'(pure)_virtual (\d+)', line)
             m = FIGURE.match(line.rstrip("\n"))
             if not m:
                 continue
@@ -63,8 +71,8 @@ def schema_faults(path):
 
 def main(argv):
     logs = argv[1]
-    header = "%-10s" % "code base" + "".join(" %-21s" % title for title, _, _ in COLUMNS) + " %-12s %s"
-    print(header % ("FA/CIF", "schema faults (QEL_IGNORE)"))
+    header = "%-10s" % "code base" + "".join(" %-21s" % title for title, _, _ in COLUMNS) + " %-14s %s"
+    print(header % ("FA/CIF/pure", "fn-as-var schema faults (QEL_IGNORE)"))
     print("%-10s" % "" + " %-21s" % "recall/precision %" * len(COLUMNS))
     for path in sorted(glob.glob(os.path.join(logs, "*.run.txt"))):
         name = os.path.basename(path)[:-len(".run.txt")]
@@ -74,7 +82,9 @@ def main(argv):
             value = figures.get((section, title))
             row += " %-21s" % ("%s/%s (%s)" % (value[2], value[3], value[0]) if value else "-")
         addresses = dict(figures.get("addresses", []))
-        row += " %-12s" % ("%s/%s" % (addresses.get("FA", "?"), addresses.get("CIF", "?")))
+        row += " %-14s" % "/".join(addresses.get(k, "?") for k in ("FA", "CIF", "pure"))
+        row += " %-9s" % ("%s/%s" % (figures.get("function address missing", 0),
+                                     figures.get("variable address extra", 0)))
         row += " " + schema_faults(os.path.join(logs, name + ".schema.txt"))
         print(row)
     bench = os.path.join(logs, "bench-zstd.txt")

@@ -71,8 +71,7 @@ def oracle_sites(run):
     for v in run.vectors:
         unit = run.units[v["unit"]]
         dumps = glob.glob(run.path(v, "*t.optimized"))
-        if not dumps:
-            print("no optimized dump of compile %d (%s)" % (v["n"], v["unit"]), file=sys.stderr)
+        if not dumps:  # a unit without functions
             continue
         for caller, base, line, type_name, token in dump_sites(dumps[0]):
             _, method = methods.method(type_name, token, caller)
@@ -92,6 +91,113 @@ def qel_records(run):
         found[(run.qel_key(source), run.qel_key(target))] = (base, int(attributes.get("lineno", 0)),
                                                              int(attributes.get("freq", 1)))
     return found
+
+
+REGISTER = r'%([re]?[a-z0-9]+)'
+MOVE = re.compile(r'^mov[lq]\s+(-?\d*)\((%[a-z0-9]+)\),\s*' + REGISTER + r'$')
+ADD = re.compile(r'^add[lq]\s+\$(\d+),\s*' + REGISTER + r'$')
+TRACKED = {"rax", "rbx", "rcx", "rdx", "eax", "ebx", "ecx", "edx"}
+FRAME = ("%rbp", "%ebp")
+PRESERVED = {"rbx", "r12", "r13", "r14", "r15", "ebx", "esi", "edi"}
+
+
+def bodies_with_lines(path):
+    """Function label -> [(file base name, line, instruction or label)] of an assembler text."""
+    files, bodies, current, position = {}, {}, None, ("", 0)
+    with open(path, encoding="utf-8", errors="replace") as handle:
+        for line in handle:
+            text = line.strip()
+            words = text.split()
+            if len(words) == 3 and words[0] == ".file" and words[1].isdigit():
+                files[words[1]] = os.path.basename(words[2].strip('"'))
+            elif text.startswith(".type") and text.endswith("@function"):
+                current = text[5:].split(",")[0].strip()
+                bodies[current] = []
+            elif current and text.startswith(".size") and text[5:].split(",")[0].strip() == current:
+                current = None
+            elif current and text.startswith(".loc ") and len(words) >= 3:
+                position = (files.get(words[1], ""), int(words[2]))
+            elif current and text and not text.startswith("."):
+                bodies[current].append(position + (text,))
+            elif current and text.startswith(".L") and text.endswith(":"):
+                bodies[current].append(position + (text,))
+    return bodies
+
+
+def written(text, register):
+    """Whether an instruction writes the register (as its last operand)."""
+    return not text.startswith(("cmp", "test", "push", "call")) and re.search(r',\s*%' + register + r'$', text)
+
+
+def chain_class(body, at):
+    """Why pass 2's tracker cannot follow the call at body[at]: the loads
+    that feed its register, walked back from the call."""
+    operand = body[at][2].split(None, 1)[1].strip()
+    m = re.fullmatch(r'\*' + REGISTER, operand)
+    if not m:
+        return "call through a memory operand"
+    register, crossed, steps = m.group(1), set(), ("function", "slot or vtable", "vtable", "object")
+    step = 0
+    for index in range(at - 1, -1, -1):
+        text = body[index][2]
+        if text.endswith(":"):
+            crossed.add("a label")
+            continue
+        if text.startswith("call"):
+            if register not in PRESERVED:
+                return "the %s is what a call returns" % steps[step]
+            crossed.add("a call")
+            continue
+        if not written(text, register):
+            continue
+        if register not in TRACKED:
+            return "a load into an untracked register (%%%s)" % register
+        move, add = MOVE.match(text), ADD.match(text)
+        if steps[step] == "slot or vtable" and add:
+            step = 2
+            continue
+        if not move:
+            return "the %s does not come from a load (%s)" % (steps[step], text.split()[0])
+        displacement, source = move.group(1), move.group(2)
+        if steps[step] == "object":
+            if source not in FRAME:
+                return "the object is no parameter or local (loaded from memory)"
+            break
+        if displacement not in ("", "0"):
+            return "the %s is loaded with a displacement" % steps[step]
+        register = source[1:]
+        step = 3 if steps[step] in ("slot or vtable", "vtable") else 1
+    else:
+        return "the loads start before the function"
+    if crossed:
+        return "the loads and the call are apart by " + " and ".join(sorted(crossed))
+    return "a tracked chain (the method is not named)"
+
+
+def missing_classes(run, expected, found, matched, unnamed):
+    """Class of the call instructions of every site that no CVF record covers."""
+    counts, bodies = {}, {}
+    elsewhere = {(caller, (base, line)) for (caller, _), (base, line, _) in found.items()}
+    for v in run.vectors:
+        bodies[v["unit"]] = bodies_with_lines(run.path(v, "s"))
+    units = {}
+    for v in run.vectors:
+        units.setdefault(v["unit"], v)
+    for pair, positions in expected.items():
+        if matched.get(pair, 0) + unnamed.get(pair, 0) >= len(positions):
+            continue
+        caller = pair[0].rpartition(":")[2]
+        candidates = [b[caller] for b in bodies.values() if caller in b]
+        body = candidates[0] if candidates else []
+        for base, line in positions[matched.get(pair, 0) + unnamed.get(pair, 0):]:
+            calls = [i for i, (b, n, text) in enumerate(body)
+                     if (b, n) == (base, line) and text.startswith("call") and "*" in text]
+            if (pair[0], (base, line)) in elsewhere and pair not in found:
+                cls = "a CVF record of the caller at this line names another method"
+            else:
+                cls = chain_class(body, calls[0]) if calls else "no indirect call at the site's line"
+            counts.setdefault(cls, []).append((pair[0].rpartition(":")[2], base, line))
+    return counts
 
 
 def match(expected, found):
@@ -137,6 +243,10 @@ def main(argv):
     lone = sum(len(p) for pair, p in expected.items() if pair[1] is None)
     print("  sites whose method neither vtable nor DWARF names: %d, matched by caller and line: %d" % (
         lone, sum(unnamed.values())))
+    print("  sites no CVF record covers, by what the tracker meets on the way to the call:")
+    for cls, sites in sorted(missing_classes(run, expected, found, matched, unnamed).items(),
+                             key=lambda x: -len(x[1])):
+        print("    %5d  %s, e.g. %s %s:%d" % ((len(sites), cls) + sites[0]))
     wrong_line = sorted(pair for pair in found if pair in expected and pair not in matched)
     print("  CVF records whose pair is right but position is no site of it: %d" % len(wrong_line))
     with open(os.path.join(out, "virtual-missing.txt"), "w") as miss, \
