@@ -65,9 +65,10 @@ def dump_sites(path):
 
 
 def oracle_sites(run):
-    """(caller key, method key or None) -> [(file, line)] in the dump's order."""
+    """(caller key, method key or None) -> [(file, line)] in the dump's order;
+    and each pair's units."""
     methods = Methods(run)
-    found = {}
+    found, units = {}, {}
     for v in run.vectors:
         unit = run.units[v["unit"]]
         dumps = glob.glob(run.path(v, "*t.optimized"))
@@ -77,7 +78,8 @@ def oracle_sites(run):
             _, method = methods.method(type_name, token, caller)
             pair = (run.oracle_key(unit, caller), run.oracle_key(unit, method) if method else None)
             found.setdefault(pair, []).append((base, line))
-    return found
+            units.setdefault(pair, set()).add(v["unit"])
+    return found, units
 
 
 def qel_records(run):
@@ -174,24 +176,24 @@ def chain_class(body, at):
     return "a tracked chain (the method is not named)"
 
 
-def missing_classes(run, expected, found, matched, unnamed):
+def missing_classes(run, expected, units, found, matched, unnamed):
     """Class of the call instructions of every site that no CVF record covers."""
     counts, bodies = {}, {}
     elsewhere = {(caller, (base, line)) for (caller, _), (base, line, _) in found.items()}
     for v in run.vectors:
         bodies[v["unit"]] = bodies_with_lines(run.path(v, "s"))
-    units = {}
-    for v in run.vectors:
-        units.setdefault(v["unit"], v)
     for pair, positions in expected.items():
         if matched.get(pair, 0) + unnamed.get(pair, 0) >= len(positions):
             continue
         caller = pair[0].rpartition(":")[2]
-        candidates = [b[caller] for b in bodies.values() if caller in b]
-        body = candidates[0] if candidates else []
         for base, line in positions[matched.get(pair, 0) + unnamed.get(pair, 0):]:
-            calls = [i for i, (b, n, text) in enumerate(body)
-                     if (b, n) == (base, line) and text.startswith("call") and "*" in text]
+            body, calls = [], []
+            for unit in sorted(units[pair]):
+                body = bodies[unit].get(caller, [])
+                calls = [i for i, (b, n, text) in enumerate(body)
+                         if (b, n) == (base, line) and text.startswith("call") and "*" in text]
+                if calls:
+                    break
             if (pair[0], (base, line)) in elsewhere and pair not in found:
                 cls = "a CVF record of the caller at this line names another method"
             else:
@@ -227,7 +229,7 @@ def main(argv):
     out = argv[1]
     examples = int(argv[2]) if len(argv) > 2 else 8
     run = Run(out)
-    expected, found = oracle_sites(run), qel_records(run)
+    (expected, units), found = oracle_sites(run), qel_records(run)
     matched, unnamed = match(expected, found)
     name = os.path.basename(os.path.dirname(os.path.abspath(out)))
     print("-- virtual-call sites of %s: %d units" % (name, len(run.vectors)))
@@ -244,7 +246,7 @@ def main(argv):
     print("  sites whose method neither vtable nor DWARF names: %d, matched by caller and line: %d" % (
         lone, sum(unnamed.values())))
     print("  sites no CVF record covers, by what the tracker meets on the way to the call:")
-    for cls, sites in sorted(missing_classes(run, expected, found, matched, unnamed).items(),
+    for cls, sites in sorted(missing_classes(run, expected, units, found, matched, unnamed).items(),
                              key=lambda x: -len(x[1])):
         print("    %5d  %s, e.g. %s %s:%d" % ((len(sites), cls) + sites[0]))
     wrong_line = sorted(pair for pair in found if pair in expected and pair not in matched)

@@ -304,7 +304,8 @@ FACT_TEST(MemberWalk, CallsWithoutCallSchema) {
 
 TEST(TaCheck, FindsFaults) {
   const std::string head =
-      "\nSCHEME TUPLE :\n\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
+      "\nSCHEME TUPLE :\n\n$INHERIT S   $ENTITY\n$INHERIT F   $ENTITY\n$INHERIT GF  F\ncontain  D   S\nCGF      F   GF\n\n"
+      "SCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
   struct {
     const char *caseP;
     const char *factsP;
@@ -320,6 +321,7 @@ TEST(TaCheck, FindsFaults) {
       {"cycle", "$INSTANCE F1 GF\n$INSTANCE F2 GF\ncontain F1 F2\ncontain F2 F1\n\nFACT ATTRIBUTE :\n\n",
        "contain cycle"},
       {"undeclared code", "$INSTANCE F1 GF\n\nFACT ATTRIBUTE :\n\n(RGV F1 F1) {freq=1}\n", "RGV is not declared"},
+      {"undeclared class", "$INSTANCE F1 GF\n$INSTANCE V1 FA\n\nFACT ATTRIBUTE :\n\n", "class FA is not declared"},
       {"record without instance", "\nFACT ATTRIBUTE :\n\nV1 {label=\"v\" file=\".\"}\n", "V1 has no instance line"},
       {"two instance lines", "$INSTANCE F1 GF\n$INSTANCE F1 LF\n\nFACT ATTRIBUTE :\n\n", "second instance line"},
   };
