@@ -66,6 +66,8 @@ def schema_faults(path):
                 count, text = line.strip().split(None, 1)
                 text = re.sub(r'^(relation code|instance class) (\S+) is not declared$', r'\2', text)
                 current[1] += ("%s %s" % (text, count)) if not current[1] else (", %s %s" % (text, count))
+    if not found:
+        return "not checked: see " + os.path.basename(path)
     return "; ".join("%s: %s" % (ignore or "''", text) for ignore, text in found)
 
 
