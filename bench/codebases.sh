@@ -5,9 +5,9 @@
 # commands (bear, or CMake's compile database) as NAME/compile_commands.json,
 # then converts them to qel's standard-input lines in NAME/commands.qel.
 # Names: sqlite3 (the amalgamation and its shell), zstd (the library), re2,
-# fmt (the library), virtual and virtual32 (the C++ sources of bench/virtual,
+# fmt (the library), leveldb and yaml-cpp (the libraries), virtual and virtual32 (the C++ sources of bench/virtual,
 # 64-bit and -m32), frames (bench/frames and the sources of the tests'
-# fixtures, for parameters and locals). Without names: all seven.
+# fixtures, for parameters and locals). Without names: all nine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${MEASURE_SRC:-/work/cb/src}
@@ -15,13 +15,25 @@ root=${MEASURE_ROOT:-/work/cb/measure}
 jobs=${MEASURE_JOBS:-6}
 mkdir -p "$root"
 
+# The Debian source package and version that each unpacked directory comes from.
+declare -A package=([sqlite3-3.40.1]=sqlite3=3.40.1-2+deb12u2 [libzstd-1.5.4+dfsg2]=libzstd=1.5.4+dfsg2-5+deb12u1
+  [re2-20220601+dfsg]=re2=20220601+dfsg-1 [fmtlib-9.1.0+ds1]=fmtlib=9.1.0+ds1-2 [leveldb-1.23]=leveldb=1.23-4
+  [yaml-cpp-0.7.0+dfsg]=yaml-cpp=0.7.0+dfsg-8)
+
+unpacked() {  # unpacked DIR: $src/DIR, fetched with apt-get source (deb-src enabled) when missing
+  [ -d "$src/$1" ] || (mkdir -p "$src" && cd "$src" && apt-get source "${package[$1]}" > "apt-source-$1.log" 2>&1) ||
+    { echo "apt-get source ${package[$1]} failed: see $src/apt-source-$1.log" >&2; exit 1; }
+}
+
 fresh_copy() {  # fresh_copy DIR NAME: a clean copy of $src/DIR as $root/NAME
+  unpacked "$1"
   rm -rf "${root:?}/$2"
   cp -a "$src/$1" "$root/$2"
 }
 
 sqlite3() {
   local tree=$root/sqlite3
+  unpacked sqlite3-3.40.1
   rm -rf "$tree" "$root/sqlite3-tree"
   cp -a "$src/sqlite3-3.40.1" "$root/sqlite3-tree"
   mkdir -p "$root/sqlite3-tree/bld" "$tree"
@@ -49,7 +61,9 @@ cmake_tree() {  # cmake_tree NAME CMAKE-OPTIONS... : configure, build, keep the 
 }
 
 re2() {
-  # The Debian source drops the generated tables; its own build makes them.
+  # The Debian source drops the generated tables; its own build makes them
+  # from the Unicode tables of the unicode-data package.
+  [ -f /usr/share/unicode/UnicodeData.txt ] || { echo "re2 needs the unicode-data package" >&2; exit 1; }
   fresh_copy re2-20220601+dfsg re2
   (cd "$root/re2" && bear --output compile_commands.json -- \
      make -j"$jobs" REBUILD_TABLES=1 CXXFLAGS="-O0 -g" obj/libre2.a > make.log 2>&1)
@@ -58,6 +72,16 @@ re2() {
 fmt() {
   fresh_copy fmtlib-9.1.0+ds1 fmt
   cmake_tree fmt -DFMT_TEST=OFF -DFMT_DOC=OFF
+}
+
+leveldb() {
+  fresh_copy leveldb-1.23 leveldb
+  cmake_tree leveldb -DLEVELDB_BUILD_TESTS=OFF -DLEVELDB_BUILD_BENCHMARKS=OFF -DLEVELDB_INSTALL=OFF
+}
+
+yaml-cpp() {
+  fresh_copy yaml-cpp-0.7.0+dfsg yaml-cpp
+  cmake_tree yaml-cpp -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF
 }
 
 virtual_tree() {  # virtual_tree NAME FLAGS: the sources of bench/virtual built with FLAGS
@@ -87,7 +111,7 @@ frames() {  # bench/frames and the tests' DWARF and assembler fixture sources
 }
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt virtual virtual32 frames)
+[ ${#names[@]} -gt 0 ] || names=(sqlite3 zstd re2 fmt leveldb yaml-cpp virtual virtual32 frames)
 for name in "${names[@]}"; do
   echo "== $name"
   "$name"

@@ -163,18 +163,47 @@ def demangled(name):
     return DEMANGLED[name]
 
 
+class Methods:
+    """The method that a polymorphic call of GCC's dumps reaches: its type
+    (as GCC prints it) and token looked up in the vtables and DWARF of the run."""
+
+    def __init__(self, run):
+        self.run = run
+        self.primary, self.classes = vtables(run)
+        # A class's members stand in the DWARF of the unit that emits its vtable;
+        # the units that call through it may hold a bare declaration only.
+        self.dwarf = {}
+        for v in run.vectors:
+            if any(ml.cgraph_symbols(run.path(v, "000i.cgraph")).get(name, {}).get("type", "").startswith("variable")
+                   for name in run.units[v["unit"]].defined if name.startswith("_ZTV")):
+                for key, value in unit_dwarf(run, v).items():
+                    self.dwarf.setdefault(key, value)
+        # DWARF and the dumps spell some template arguments apart
+        # ("(__gnu_cxx::_Lock_policy)2", "__gnu_cxx::_S_atomic"): a template
+        # of which DWARF holds one instance only names it.
+        self.families = {}
+        for cls, _ in self.dwarf:
+            self.families.setdefault(template_of(cls), set()).add(cls)
+
+    def method(self, type_name, token, caller):
+        """(qualified class, method name or None) of a call from caller."""
+        cls = class_of(re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name), caller, self.classes)
+        table = self.primary.get(self.classes.get(cls, ""), [])
+        method = method_at(table, cls, token, self.dwarf)
+        family = self.families.get(template_of(cls), set())
+        if method is None and len(family) == 1:
+            method = method_at(table, next(iter(family)), token, self.dwarf)
+        return cls, method
+
+
+def template_of(cls):
+    return re.sub(r'<.*', '', cls)
+
+
 def oracle_pairs(run):
     direct, indirect, virtual, unresolved = set(), set(), set(), []
     run.virtual_sites = {}
-    primary, classes = vtables(run)
-    # A class's members stand in the DWARF of the unit that emits its vtable;
-    # the units that call through it may hold a bare declaration only.
-    dwarf = {}
-    for v in run.vectors:
-        if any(ml.cgraph_symbols(run.path(v, "000i.cgraph")).get(name, {}).get("type", "").startswith("variable")
-               for name in run.units[v["unit"]].defined if name.startswith("_ZTV")):
-            for key, value in unit_dwarf(run, v).items():
-                dwarf.setdefault(key, value)
+    methods = Methods(run)
     for v in run.vectors:
         unit = run.units[v["unit"]]
         for source, target in ml.ci_edges(run.path(v, "ci")):
@@ -185,11 +214,8 @@ def oracle_pairs(run):
                 direct.add((caller, run.oracle_key(unit, target)))
         for node, data in ml.cgraph_symbols(run.path(v, "000i.cgraph")).items():
             for type_name, token in data["polymorphic"]:
-                cls = class_of(re.sub(r'^((const|volatile) )*(struct|class|union) ', '', type_name),
-                               node, classes)
-                table = primary.get(classes.get(cls, ""), [])
+                cls, method = methods.method(type_name, token, node)
                 caller = run.oracle_key(unit, node)
-                method = method_at(table, cls, token, dwarf)
                 if method:
                     pair = (caller, run.oracle_key(unit, method))
                     virtual.add(pair)

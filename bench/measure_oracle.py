@@ -9,8 +9,9 @@ COMMANDS is the qel input of the run (for the directory of each line), OUT
 the run's directory holding qel.err, where QEL_SILENT=no echoed every compile
 vector as "%4d: WORD WORD ... " with the number of its input line. Writes
 OUT/vectors.json (number, directory, unit, words) and, per compile N that
-makes assembler text, OUT/oracle/N.s, N.ci and N.000i.cgraph from the same
-vector at -O0 with -fcallgraph-info=su and -fdump-ipa-cgraph.
+makes assembler text, OUT/oracle/N.s, N.ci, N.000i.cgraph and
+N.NNNt.optimized from the same vector at -O0 with -fcallgraph-info=su,
+-fdump-ipa-cgraph and -fdump-tree-optimized-lineno.
 With --script, prints a shell script that replays the echoed vectors of the
 file ECHO unchanged, each in its directory (the compiles alone).
 """
@@ -55,7 +56,7 @@ def oracle(out, vector):
         return None
     at = words.index("-o")
     words[at + 1] = os.path.join(out, "oracle", "%d.s" % n)
-    words += ["-O0", "-fno-pie", "-fcallgraph-info=su", "-fdump-ipa-cgraph",
+    words += ["-O0", "-fno-pie", "-fcallgraph-info=su", "-fdump-ipa-cgraph", "-fdump-tree-optimized-lineno",
               "-dumpdir", os.path.join(out, "oracle") + "/", "-dumpbase", str(n)]
     done = subprocess.run(words, cwd=vector["dir"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if done.returncode:

@@ -6,10 +6,12 @@
 #   facts.ta     qel's fact base (QEL_SILENT=no, QEL_UNLINK=no)
 #   qel.err      its standard error without the statement trace
 #   vectors.json per compile: number, directory, unit, the compile vector
-#   oracle/N.*   the compile vector again at -O0 with -fcallgraph-info=su and
-#                -fdump-ipa-cgraph: N.s, N.ci, N.000i.cgraph
-# then prints the figures of measure_calls.py, measure_refs.py and
-# measure_frames.py (with NAME/expected.txt as its hand table when present).
+#   oracle/N.*   the compile vector again at -O0 with -fcallgraph-info=su,
+#                -fdump-ipa-cgraph and -fdump-tree-optimized-lineno: N.s,
+#                N.ci, N.000i.cgraph, N.NNNt.optimized
+# then prints the figures of measure_calls.py, measure_virtual.py,
+# measure_refs.py and measure_frames.py (with NAME/expected.txt as its hand
+# table when present).
 # QEL defaults to build/src/qel of this worktree. Only one run per tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,8 +36,14 @@ QEL_SILENT=no QEL_UNLINK=no "$qel" < "$tree/commands.qel" > "$out/facts.ta" \
 end=$(date +%s.%N)
 wait
 echo "qel over $name: $(echo "$end - $start" | bc) s, $(grep -c '' "$out/facts.ta") fact lines"
+count() { grep -c "$1" "$out/facts.ta" || true; }
+pure=$(grep -o '^V0x[0-9a-f]* {label="&__cxa_pure_virtual"' "$out/facts.ta" | cut -d' ' -f1 || true)
+echo "addresses: FA instances $(count '^\$INSTANCE [^ ]* FA$'), CIF records $(count '^(CIF ')," \
+  "VA instances $(count '^\$INSTANCE [^ ]* VA$'), UVA records $(count '^(UVA ')," \
+  "UVA records to &__cxa_pure_virtual $( [ -z "$pure" ] && echo 0 || count "^(UVA [^ ]* $pure)")"
 
 python3 "$here/measure_oracle.py" "$tree/commands.qel" "$out" "$jobs"
 python3 "$here/measure_calls.py" "$out"
+python3 "$here/measure_virtual.py" "$out"
 python3 "$here/measure_refs.py" "$out"
 python3 "$here/measure_frames.py" "$out" $( [ -f "$tree/expected.txt" ] && echo "$tree/expected.txt")
