@@ -518,7 +518,7 @@ class Cdwarf {
   void list_subprograms();
   void index_subprograms();
   void clear_stamps();
-  uint32T list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth);
+  uint32T list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth, bool in_class);
   void list_declared();
   uint32T list_origins(originT *listP);
   void index_origins();

@@ -453,19 +453,19 @@ void Cdwarf::clear_stamps() {
   m_stamp = 0;
 }
 
-// With listP null it counts. Only a subprogram of the top level is named by
-// its own name: one inside a namespace or a class without a linkage name has
-// internal linkage, and its symbol is no plain name.
-uint32T Cdwarf::list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth) {
+// With listP null it counts. A subprogram without a linkage name outside a
+// class is named by its own name: C linkage gives it none, also inside a
+// namespace (libstdc++'s std::__once_proxy). A method always has one.
+uint32T Cdwarf::list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsigned depth, bool in_class) {
   if (depth > dwarf_max_depth) return at;
   for (dwarf_nodeT *childP = nodeP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag == DW_TAG_namespace || is_class_scope(childP->tag)) {
-      at = list_declared(childP, listP, at, depth + 1);
+      at = list_declared(childP, listP, at, depth + 1, in_class || is_class_scope(childP->tag));
       continue;
     }
     if (childP->tag != DW_TAG_subprogram) continue;
     char *nameP = recover_signature(childP);
-    dwarf_attrT *ownP = nameP || depth ? NULL : first_attribute(childP, DW_AT_name);
+    dwarf_attrT *ownP = nameP || in_class ? NULL : first_attribute(childP, DW_AT_name);
     if (ownP) nameP = get_attribute_string(ownP);
     if (!nameP) continue;
     if (listP) listP[at] = nameP;
@@ -477,12 +477,12 @@ uint32T Cdwarf::list_declared(dwarf_nodeT *nodeP, char **listP, uint32T at, unsi
 // The unit declares the functions whose addresses it takes: the file's
 // address operands ask about each name that it does not define.
 void Cdwarf::list_declared() {
-  uint32T count = list_declared(m_nodeP, NULL, 0, 0);
+  uint32T count = list_declared(m_nodeP, NULL, 0, 0, false);
   if (count > m_declared_max) {
     m_declaredP = static_cast<char **>(grow_buffer(m_declaredP, (size_t)count * sizeof(char *)));
     m_declared_max = count;
   }
-  m_declared = list_declared(m_nodeP, m_declaredP, 0, 0);
+  m_declared = list_declared(m_nodeP, m_declaredP, 0, 0, false);
   std::sort(m_declaredP, m_declaredP + m_declared, [](const char *a, const char *b) { return strcmp(a, b) < 0; });
   m_declared_listed = 1;
 }

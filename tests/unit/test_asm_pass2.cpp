@@ -340,7 +340,7 @@ TEST(AsmPass2, AddressesOfDeclaredFunctions) {
   const caseT cases[] = {
       {"addresses.s", c_relations},
       {"addresses32.s", c_relations},
-      {"addresses_cxx.s", {"CIF _Z4bothv _ZN2ns7mangledEi", "CIF _Z4bothv plain"}},
+      {"addresses_cxx.s", {"CIF _Z4bothv _ZN2ns7mangledEi", "CIF _Z4bothv in_namespace", "CIF _Z4bothv plain"}},
   };
   for (const caseT &c : cases) {
     auto body = [&] {
@@ -350,7 +350,7 @@ TEST(AsmPass2, AddressesOfDeclaredFunctions) {
       for (const std::string &line : relations())
         if (!line.compare(0, 4, "CIF ") || !line.compare(0, 4, "UVA ")) addresses.push_back(line);
       EXPECT_EQ(joined(addresses), joined(c.relations)) << c.fixtureP;
-      for (const char *nameP : {"fgetc", "strcmp", "malloc", "plain"}) {
+      for (const char *nameP : {"fgetc", "strcmp", "malloc", "plain", "in_namespace"}) {
         EXPECT_EQ(variables_named(nameP), 0) << c.fixtureP << ": " << nameP;
         Cfunction *functionP = *Cfunction::exists(nameP, 0, NULL);
         if (functionP) {

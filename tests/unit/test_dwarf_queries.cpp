@@ -446,17 +446,19 @@ TEST_F(Cquery_test, DeclaredSubprograms) {
   b.string(b.add(0, DW_TAG_variable), DW_AT_name, "counter");
   int nsP = b.string(b.add(0, DW_TAG_namespace), DW_AT_name, "ns");
   b.strp(b.string(b.add(nsP, DW_TAG_subprogram), DW_AT_name, "f"), DW_AT_signature, "_ZN2ns1fEi");
-  b.string(b.add(nsP, DW_TAG_subprogram), DW_AT_name, "internal");
+  b.string(b.add(nsP, DW_TAG_subprogram), DW_AT_name, "c_linkage");
   int classP = b.string(b.add(nsP, DW_TAG_class_type), DW_AT_name, "C");
   b.strp(b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m"), DW_AT_signature, "_ZN2ns1C1mEv");
+  b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "unnamed_member");
   load(b);
   struct caseT {
     const char *nameP;
     int declared;
   };
   const caseT cases[] = {
-      {"fgetc", 1}, {"_Z3topv", 1},      {"top", 0}, {"counter", 0}, {"_ZN2ns1fEi", 1}, {"internal", 0},
-      {"f", 0},     {"_ZN2ns1C1mEv", 1}, {"m", 0},   {"fgetcx", 0},  {"fget", 0},       {"", 0},
+      {"fgetc", 1}, {"_Z3topv", 1},      {"top", 0}, {"counter", 0}, {"_ZN2ns1fEi", 1},    {"c_linkage", 1},
+      {"f", 0},     {"_ZN2ns1C1mEv", 1}, {"m", 0},   {"fgetcx", 0},  {"unnamed_member", 0}, {"fget", 0},
+      {"", 0},
   };
   for (const caseT &c : cases) EXPECT_EQ(g_dwarf.declares_subprogram(c.nameP, strlen(c.nameP)), c.declared) << c.nameP;
   // Looked up in a key that goes on past the name, as the assembler text does.
