@@ -80,6 +80,9 @@ class Crows_by_first {
     return NULL;
   }
 
+  // Whether the prefix of some row begins with c.
+  bool leads(char c) const { return !m_by_first[(unsigned char)c].empty(); }
+
  private:
   std::vector<keyT> m_by_first[256];
 };

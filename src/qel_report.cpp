@@ -8,6 +8,7 @@
 #include "edge.h"
 #include "file.h"
 #include "function.h"
+#include "qel_asm.h"
 #include "qelo/qelo.h"
 #include "source.h"
 #include "vur/vur.h"
@@ -101,14 +102,11 @@ void on_source(char *restP) {
 }
 
 struct rowT {
-  const char *wordP;
+  const char *prefixP;
   void (*actionP)(char *restP);
   bool whole_line;  // the action gets the whole line, not the text after the word
 };
 
-// Lines that begin with one of these capitals are looked up here; those that
-// match no row are ignored ("Core", "Format").
-const char row_capitals[] = "ACDEFLS";
 // clang-format off
 const rowT rows[] = {
     {"Archive ", on_archive, false},
@@ -121,6 +119,10 @@ const rowT rows[] = {
     {"Source ", on_source, false},
 };
 // clang-format on
+
+// A line whose first character begins a row is looked up here; one that
+// matches no row is ignored ("Core", "Format").
+const Crows_by_first<rowT> rows_by_first(rows);
 
 // The layout of 32-bit code: an eight-digit address, ':' and a tab, the
 // bytes padded to seven, the mnemonic at offset 32; a header is the address,
@@ -175,17 +177,12 @@ void read_object_final(char *filenameP) {
 
 void read_object_callback(int lth, char *inputP) {
   if (lth == 0) return;
-  if (!strchr(row_capitals, inputP[0])) {
+  if (!rows_by_first.leads(inputP[0])) {
     disassembly_line(lth, inputP);
     return;
   }
-  for (const rowT &row : rows) {
-    size_t word_lth = strlen(row.wordP);
-    if (!strncmp(inputP, row.wordP, word_lth)) {
-      row.actionP(row.whole_line ? inputP : inputP + word_lth);
-      return;
-    }
-  }
+  const Crows_by_first<rowT>::keyT *keyP = rows_by_first.prefix_of(inputP);
+  if (keyP) keyP->rowP->actionP(keyP->rowP->whole_line ? inputP : inputP + keyP->lth);
 }
 
 // Nothing with a destructor lives in this frame: the reader's fatal end

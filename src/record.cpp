@@ -1,6 +1,7 @@
 // The demangler is called with the same options wherever a record needs a label.
 #include "record.h"
 #include "file.h"
+#include "report_line.h"
 
 // The C library declares basename already; libiberty must not again.
 #define HAVE_DECL_BASENAME 1
@@ -15,7 +16,7 @@ static const int demangle_options = DMGL_GNU_V3 | DMGL_ANSI | DMGL_PARAMS;  // 0
 static const int path_max = 2048;
 
 // The one rule of every value in the document.
-static void emit_character(char c) { putchar(c == '\n' || c == '\r' ? '?' : c); }
+static void emit_character(char c) { putchar(one_line_char(c, line_ends)); }
 
 void emit_text(const char *textP) {
   for (; *textP; ++textP) emit_character(*textP);

@@ -50,13 +50,6 @@ void sfile_close(SFILE *f) {
   f->pos = f->alloc = 0;
 }
 
-void sfile_reserve(SFILE *f, size_t n) {
-  if (f->alloc - f->pos < n) {
-    f->alloc = (f->alloc + n) * 2;
-    f->buffer = (char *)xrealloc(f->buffer, f->alloc + 1);
-  }
-}
-
 int append(SFILE *f, const char *textP, size_t lth) {
   sfile_reserve(f, lth);
   memcpy(f->buffer + f->pos, textP, lth);
@@ -99,8 +92,8 @@ static int vburp(SFILE *f, const char *format, va_list args) {
         return n;
       }
     }
-    f->alloc = (f->alloc + n) * 2;
-    f->buffer = (char *)xrealloc(f->buffer, f->alloc + 1);
+    // vsnprintf wants room for its NUL within the size it is given.
+    sfile_reserve(f, (size_t)n + 1);
   }
 }
 
@@ -157,16 +150,13 @@ static void nonfatal(const char *msg) {
 // fact base raw; it is reported with '?' in place of each. The copy lives
 // until the next name that needs one.
 const char *one_line(const char *nameP) {
-  static const char line_ends[] = "\n\r";
   static char *copyP;
-  if (!strpbrk(nameP, line_ends)) {
+  if (!strpbrk(nameP, line_ends.charsP)) {
     return nameP;
   }
   free(copyP);
   copyP = xstrdup(nameP);
-  for (char *p = copyP; (p = strpbrk(p, line_ends));) {
-    *p = '?';
-  }
+  keep_on_one_line(copyP, strlen(copyP), line_ends);
   return copyP;
 }
 

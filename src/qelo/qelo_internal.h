@@ -31,7 +31,6 @@ extern SFILE output;
 
 void sfile_open(SFILE *f);
 void sfile_close(SFILE *f);
-void sfile_reserve(SFILE *f, size_t n);
 int append(SFILE *f, const char *textP, size_t lth);
 void append_blanks(SFILE *f, size_t lth);
 void flush_burp(SFILE *f);

@@ -102,10 +102,7 @@ typedef struct {
 
 static void line_append(scanT *s, const char *textP, size_t lth) {
   SFILE *f = &s->line;
-  if (f->alloc - f->pos < lth) {
-    f->alloc = (f->pos + lth) * 2;
-    f->buffer = (char *)xrealloc(f->buffer, f->alloc + 1);
-  }
+  sfile_reserve(f, lth);
   memcpy(f->buffer + f->pos, textP, lth);
   f->pos += lth;
 }
@@ -114,11 +111,7 @@ static void line_append(scanT *s, const char *textP, size_t lth) {
 static void line_append_name(scanT *s, const char *textP, size_t lth) {
   size_t startpos = s->line.pos;
   line_append(s, textP, lth);
-  for (char *P = s->line.buffer + startpos; P < s->line.buffer + s->line.pos; ++P) {
-    if (*P == '\n' || *P == 0) {
-      *P = '?';
-    }
-  }
+  keep_on_one_line(s->line.buffer + startpos, lth, scan_line_ends);
 }
 
 static int is_octal(char c) { return c >= '0' && c <= '7'; }
