@@ -12,6 +12,8 @@ Checks that
     of what it held;
   - "contain" is a forest: no entity has two parents, and no chain of
     parents comes back to where it started;
+  - the schema holds together: every class that a line of SCHEME TUPLE
+    names is $ENTITY or declared by an $INHERIT line;
   - the facts match the schema of their own settings: every instance's class
     is declared by an $INHERIT line of SCHEME TUPLE (B, which the pseudo-
     entities C and T are, among them), and every relation record's code by a
@@ -34,6 +36,7 @@ def check(lines):
     seen_sections = []
     declared = set()
     classes = set()
+    schema_names = []  # (class, line number) named by a line of SCHEME TUPLE
     instances = {}
     named = []  # (identifier, line number, may be a hidden directory)
     parent_of = {}
@@ -50,8 +53,10 @@ def check(lines):
                 faults.append("%d: schema tuple of %d words" % (number, len(words)))
             elif words[0] != "$INHERIT":
                 declared.add(words[0])
+                schema_names += [(words[1], number), (words[2], number)]
             else:
                 classes.add(words[1])
+                schema_names.append((words[2], number))
         elif section == "FACT TUPLE :":
             words = line.split()
             if len(words) != 3:
@@ -91,6 +96,9 @@ def check(lines):
             named.append((record.group(1), number, False))
     if seen_sections != SECTIONS:
         faults.append("sections %s" % seen_sections)
+    for name, number in schema_names:
+        if name != "$ENTITY" and name not in classes:
+            faults.append("%d: schema names class %s, which it does not declare" % (number, name))
     for identifier, number, hidden_directory in named:
         if identifier not in instances and not hidden_directory:
             faults.append("%d: %s has no instance line" % (number, identifier))

@@ -399,8 +399,8 @@ TEST(MemberWalk, NoCallsWritesNoCallAndNoFunctionAddress) {
 
 TEST(TaCheck, FindsFaults) {
   const std::string head =
-      "\nSCHEME TUPLE :\n\n$INHERIT S   $ENTITY\n$INHERIT F   $ENTITY\n$INHERIT GF  F\n$INHERIT LF  F\n"
-      "contain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
+      "\nSCHEME TUPLE :\n\n$INHERIT D   $ENTITY\n$INHERIT S   $ENTITY\n$INHERIT F   $ENTITY\n$INHERIT GF  F\n"
+      "$INHERIT LF  F\ncontain  D   S\nCGF      F   GF\n\nSCHEME ATTRIBUTE :\n\n\nFACT TUPLE :\n\n";
   struct {
     const char *caseP;
     const char *factsP;
@@ -428,4 +428,10 @@ TEST(TaCheck, FindsFaults) {
     else
       EXPECT_NE(std::string::npos, faults.find(row.faultP)) << row.caseP << ": " << faults;
   }
+  // A schema line may name only classes that the schema declares.
+  std::string schema_fault = ta_check(
+      "\nSCHEME TUPLE :\n\n$INHERIT F   $ENTITY\n$INHERIT GF  X\ncontain  F   FA\n\nSCHEME ATTRIBUTE :\n\n\n"
+      "FACT TUPLE :\n\n\nFACT ATTRIBUTE :\n\n");
+  EXPECT_NE(std::string::npos, schema_fault.find("class X, which it does not declare")) << schema_fault;
+  EXPECT_NE(std::string::npos, schema_fault.find("class FA, which it does not declare")) << schema_fault;
 }
