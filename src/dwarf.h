@@ -433,8 +433,9 @@ class Cdwarf {
   uint32T m_subprograms_max;
   int m_subprograms_listed;
   // The listed definitions with a linkage name, ordered by it, and those
-  // with a name, ordered by it; a stamp per definition marks the candidates
-  // of the current question.
+  // that match by their name (named, no linkage name, not nested), ordered
+  // by it; a stamp per definition marks the candidates of the current
+  // question.
   uint32T *m_by_signatureP;
   uint32T m_by_signature;
   uint32T *m_by_nameP;
@@ -531,10 +532,9 @@ class Cdwarf {
   void fill_location(dwarf_nodeT *childP, locationT *locationP);
   dwarf_attrT *recover_attribute(dwarf_nodeT *nodeP, int (*answersP)(dwarf_attrT *), char **namespacePP,
                                  dwarf_nodeT **holderPP = NULL);
-  const char *after_scopes(urefT offset, const char *plainP, int classes);
+  const char *after_scopes(urefT offset, const char *plainP);
   const char *namespace_name(dwarf_nodeT *nodeP);
   int matches_plain_name(const subprogramT *subprogramP, const char *plainP);
-  int by_plain_name(const subprogramT *subprogramP, const char *linkageP);
   void add_candidate(uint32T subprogram, uint32T *matchedP);
   const originT *first_origin(urefT origin, location_typeE type, uint32T order);
   dwarf_nodeT *find_class(urefT typeinfo, int *levelsP);

@@ -261,11 +261,8 @@ void Cdwarf::load_subprogram(dwarf_nodeT *nodeP, int *cursorP, int load, unsigne
 }
 
 // The plain name with the scopes that enclose the entry at the offset taken
-// off, outermost first; null when the name lies in other scopes. Classes are
-// taken off only when asked, else a class on the way gives null: a member
-// that has a linkage name matches by it alone, so that overloaded methods
-// keep their own records.
-const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) {
+// off, outermost first; null when the name lies in other scopes.
+const char *Cdwarf::after_scopes(urefT offset, const char *plainP) {
   dwarf_nodeT *scopesPP[max_scopes];
   int scopes = 0;
   uint32T at = index_of(offset);
@@ -279,7 +276,7 @@ const char *Cdwarf::after_scopes(urefT offset, const char *plainP, int classes) 
     if (scopeP->tag == DW_TAG_namespace) {
       P = after_namespace(P, namespace_name(scopeP));
     } else if (is_class_scope(scopeP->tag)) {
-      const char *nameP = classes ? recover_name(scopeP, NULL) : NULL;
+      const char *nameP = recover_name(scopeP, NULL);
       P = nameP ? after_namespace(P, nameP) : NULL;
     }
   }
@@ -314,7 +311,7 @@ static void find_segments(const char *plainP, plain_segmentsT *segmentsP) {
 // GCC 12 writes no linkage name for what has internal linkage: the members of
 // classes in unnamed namespaces among them, which then match by their scopes.
 int Cdwarf::matches_plain_name(const subprogramT *subprogramP, const char *plainP) {
-  const char *P = after_scopes(subprogramP->holderP->offset, plainP, !subprogramP->signatureP);
+  const char *P = after_scopes(subprogramP->holderP->offset, plainP);
   if (!P) return 0;
   const char *endP = strchr(P, '(');
   size_t lth = endP ? (size_t)(endP - P) : strlen(P);
@@ -406,9 +403,12 @@ int compare_text(const char *textP, const char *keyP, size_t lth) {
 
 typedef char *subprogramT::*textFieldT;
 
-// The first place in the ordered index whose text is not below the key.
-uint32T first_not_below(const subprogramT *listP, const uint32T *indexP, uint32T count, textFieldT fieldP,
-                        const char *keyP, size_t lth) {
+// The places in the ordered index whose text equals the key: many classes
+// may give one method name, and a walk along its entries for every function
+// made reading quadratic. A run is mostly short: its end is found by doubling
+// steps from its start, then halving them.
+void find_equal(const subprogramT *listP, const uint32T *indexP, uint32T count, textFieldT fieldP, const char *keyP,
+                size_t lth, uint32T *atP, uint32T *endP) {
   uint32T low = 0, high = count;
   while (low < high) {
     uint32T middle = low + (high - low) / 2;
@@ -417,15 +417,39 @@ uint32T first_not_below(const subprogramT *listP, const uint32T *indexP, uint32T
     else
       high = middle;
   }
-  return low;
+  *atP = low;
+  uint64T probe = low, step = 1;
+  while (probe < count && compare_text(listP[indexP[probe]].*fieldP, keyP, lth) == 0) {
+    low = (uint32T)probe + 1;
+    probe = low + step;
+    step *= 2;
+  }
+  high = probe < count ? (uint32T)probe : count;
+  while (low < high) {
+    uint32T middle = low + (high - low) / 2;
+    if (compare_text(listP[indexP[middle]].*fieldP, keyP, lth) == 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  *endP = low;
 }
 
-// A nested definition is found by its code, not by a name that it shares
-// with no plain name.
-uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uint32T *indexP) {
+int has_signature(const subprogramT *subprogramP) { return subprogramP->signatureP != NULL; }
+
+// A definition with a linkage name matches by it alone (a function with a
+// plain name always has a linkage name, and another one is another function:
+// an overload, whose records must not answer), and a nested definition by its
+// code: only the others are found by name.
+int is_found_by_name(const subprogramT *subprogramP) {
+  return subprogramP->nameP && !subprogramP->signatureP && !subprogramP->nested;
+}
+
+uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, int (*keepP)(const subprogramT *),
+                 uint32T *indexP) {
   uint32T n = 0;
   for (uint32T i = 0; i < count; ++i)
-    if (listP[i].*fieldP && !(listP[i].nested && fieldP == &subprogramT::nameP)) indexP[n++] = i;
+    if (keepP(&listP[i])) indexP[n++] = i;
   std::sort(indexP, indexP + n,
             [listP, fieldP](uint32T a, uint32T b) { return strcmp(listP[a].*fieldP, listP[b].*fieldP) < 0; });
   return n;
@@ -436,8 +460,8 @@ uint32T order_by(const subprogramT *listP, uint32T count, textFieldT fieldP, uin
 // A function asks by its linkage name and by the parts of its plain name
 // where a definition's own name may stand; both are looked up, not scanned.
 void Cdwarf::index_subprograms() {
-  m_by_signature = order_by(m_subprogramsP, m_subprograms, &subprogramT::signatureP, m_by_signatureP);
-  m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, m_by_nameP);
+  m_by_signature = order_by(m_subprogramsP, m_subprograms, &subprogramT::signatureP, has_signature, m_by_signatureP);
+  m_by_name = order_by(m_subprogramsP, m_subprograms, &subprogramT::nameP, is_found_by_name, m_by_nameP);
   m_nested = 0;
   for (uint32T i = 0; i < m_subprograms; ++i)
     if (m_subprogramsP[i].nested && m_subprogramsP[i].low != -1 && m_subprogramsP[i].high != -1)
@@ -501,12 +525,6 @@ int Cdwarf::declares_subprogram(const char *nameP, size_t lth) {
   return low < m_declared && compare_text(m_declaredP[low], nameP, lth) == 0;
 }
 
-// A definition whose linkage name is another than the function's is another
-// function: an overload of the same name, whose records must not answer.
-int Cdwarf::by_plain_name(const subprogramT *subprogramP, const char *linkageP) {
-  return m_stampsP[subprogramP - m_subprogramsP] != m_stamp && (!subprogramP->signatureP || !linkageP);
-}
-
 // The nested definition whose code holds the statement, or no_parent; the
 // code of two functions never overlaps.
 uint32T Cdwarf::nested_at(int lineno) {
@@ -538,27 +556,24 @@ uint32T Cdwarf::match_subprograms(char *linkageP, char *plainP, const plain_segm
   }
   uint32T matched = 0;
   if (linkageP) {
-    size_t lth = strlen(linkageP);
-    for (uint32T at =
-             first_not_below(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP, linkageP, lth);
-         at < m_by_signature && strcmp(m_subprogramsP[m_by_signatureP[at]].signatureP, linkageP) == 0; ++at)
-      add_candidate(m_by_signatureP[at], &matched);
+    uint32T at, end;
+    find_equal(m_subprogramsP, m_by_signatureP, m_by_signature, &subprogramT::signatureP, linkageP, strlen(linkageP),
+               &at, &end);
+    for (; at < end; ++at) add_candidate(m_by_signatureP[at], &matched);
   }
   if (plainP) {
-    // Too many parts to list: every named definition is a candidate.
+    // Too many parts to list: every definition found by name is a candidate.
     int parts = segmentsP->count < 0 ? 1 : segmentsP->count;
     for (int part = 0; part < parts; ++part) {
       uint32T at = 0, end = m_by_name;
-      if (segmentsP->count >= 0) {
-        const char *keyP = segmentsP->startP[part];
-        size_t lth = segmentsP->lth[part];
-        at = first_not_below(m_subprogramsP, m_by_nameP, m_by_name, &subprogramT::nameP, keyP, lth);
-        for (end = at; end < m_by_name && compare_text(m_subprogramsP[m_by_nameP[end]].nameP, keyP, lth) == 0;) ++end;
+      if (segmentsP->count >= 0)
+        find_equal(m_subprogramsP, m_by_nameP, m_by_name, &subprogramT::nameP, segmentsP->startP[part],
+                   segmentsP->lth[part], &at, &end);
+      for (; at < end; ++at) {
+        uint32T subprogram = m_by_nameP[at];
+        if (m_stampsP[subprogram] != m_stamp && matches_plain_name(&m_subprogramsP[subprogram], plainP))
+          add_candidate(subprogram, &matched);
       }
-      for (; at < end; ++at)
-        if (by_plain_name(&m_subprogramsP[m_by_nameP[at]], linkageP) &&
-            matches_plain_name(&m_subprogramsP[m_by_nameP[at]], plainP))
-          add_candidate(m_by_nameP[at], &matched);
     }
   }
   uint32T nested = nested_at(lineno);

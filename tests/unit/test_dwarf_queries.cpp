@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -337,6 +338,50 @@ TEST_F(Cquery_test, NamespacesAndSpecifications) {
   int n = 0;
   for (const caseT &c : cases)
     EXPECT_STREQ(name_of(ask(n++, c.linkageP, c.plainP, 1, "-20(%rbp)")), c.answerP) << c.plainP;
+}
+
+// Members of classes in an unnamed namespace have no linkage name and match
+// by their own name and their scopes: every definition of a run of one name
+// is found, whatever the run's length, between the names ordered before and
+// after it; a member of the same name with a linkage name matches by it.
+TEST_F(Cquery_test, RunsOfOneName) {
+  for (int classes : {1, 2, 3, 4, 5, 8, 9, 17}) {
+    Cdwarf_builder b;
+    std::vector<int> declarations;
+    int anonymousP = b.add(0, DW_TAG_namespace);
+    for (int i = 0; i < classes; ++i) {
+      int classP = b.string(b.add(anonymousP, DW_TAG_structure_type), DW_AT_name, "S" + std::to_string(i));
+      declarations.push_back(
+          b.data(b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m"), DW_AT_declaration, DW_FORM_flag, 1));
+    }
+    int classP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "T");
+    int signedP = b.strp(b.string(b.add(classP, DW_TAG_subprogram), DW_AT_name, "m"), DW_AT_signature, "_ZN1T1mEi");
+    b.data(signedP, DW_AT_declaration, DW_FORM_flag, 1);
+    declarations.push_back(signedP);
+    for (const char *nameP : {"n", "l"}) {
+      int fP = b.string(b.add(0, DW_TAG_subprogram), DW_AT_name, nameP);
+      b.fbreg(b.string(b.add(fP, DW_TAG_formal_parameter), DW_AT_name, std::string("in_") + nameP), -20);
+    }
+    for (size_t i = 0; i < declarations.size(); ++i) {
+      int definitionP = b.ref(b.add(0, DW_TAG_subprogram), DW_AT_specification, declarations[i]);
+      std::string name = i < (size_t)classes ? "in_S" + std::to_string(i) : "in_T";
+      b.fbreg(b.string(b.add(definitionP, DW_TAG_formal_parameter), DW_AT_name, name), -20);
+    }
+    load(b);
+    int n = 0;
+    for (int i = 0; i < classes; ++i) {
+      std::string s = "S" + std::to_string(i);
+      std::string linkage = "_ZN12_GLOBAL__N_1" + std::to_string(s.size()) + s + "1mEi";
+      std::string plain = "(anonymous namespace)::" + s + "::m(int)";
+      EXPECT_STREQ(name_of(ask(n++, linkage.c_str(), plain.c_str(), 1, "-4(%rbp)")), ("in_" + s).c_str())
+          << classes << " " << plain;
+      EXPECT_EQ(g_dwarf.m_locations, 1) << classes << " " << plain;
+    }
+    EXPECT_STREQ(name_of(ask(n++, "_ZN1T1mEi", "T::m(int)", 1, "-4(%rbp)")), "in_T") << classes;
+    EXPECT_EQ(g_dwarf.m_locations, 1) << classes;
+    EXPECT_STREQ(name_of(ask(n++, "l", "l", 1, "-4(%rbp)")), "in_l") << classes;
+    EXPECT_STREQ(name_of(ask(n++, "n", "n", 1, "-4(%rbp)")), "in_n") << classes;
+  }
 }
 
 TEST_F(Cquery_test, ConcreteInstancesOfAnAbstractFunction) {
