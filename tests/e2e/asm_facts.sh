@@ -55,6 +55,25 @@ if ! grep -q '^\*\* Dwarf symbol abbrev=(nil) debug=(nil) information not found 
 fi
 grep -q '^// End: ' plain.ta || { echo "run did not end"; status=1; }
 
+# The file buffer holds the text, the newline added where the last line lacks
+# one, and a NUL: 2047 bytes without a final newline need 2049, one more than
+# the 2048 that a smaller file leaves. An overrun would write over the guarded
+# block's trailer, which the allocator checks when the larger file after it
+# replaces the buffer.
+python3 - <<'EOF2'
+for name, size in (("small", 100), ("exact", 2047), ("big", 5000)):
+    head = " .text\n .globl %s\n .type %s, @function\n%s:\n ret\n" % (name, name, name)
+    tail = " .size %s, .-%s" % (name, name)
+    with open(name + ".s", "w") as out:
+        out.write(head + "#" + "x" * (size - len(head) - len(tail) - 2) + "\n" + tail)
+EOF2
+[ "$(wc -c < exact.s)" -eq 2047 ] || { echo "exact.s is not 2047 bytes long"; status=1; }
+"$QEL" -c small.s exact.s big.s >buffer.ta 2>buffer.err || {
+  echo "qel failed on a file at the buffer's bound"; grep -v '^ *[0-9]* [0-4]|' buffer.err; status=1; }
+for name in small exact big; do
+  grep -q "{label=\"$name\" " buffer.ta || { echo "no function $name from the files around the buffer's bound"; status=1; }
+done
+
 # DWARF that cannot be read names the assembler file, and the run goes on.
 printf 'int f(int a) { return a; }\n' >late.c
 gcc -S -gdwarf-4 -o late.s late.c

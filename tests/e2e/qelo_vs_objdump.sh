@@ -5,7 +5,8 @@
 # their own, so that ctest -j runs them side by side. Without, on objects
 # compiled here: 32-bit objects, an archive of them, a 64-bit object, objects
 # whose calls are relocated against section symbols (REL and RELA), the
-# hand-written edge cases and symbol groups.
+# hand-written edge cases and symbol groups, and an object whose two functions
+# stand on the same line number of two files.
 set -euo pipefail
 : "${QELO:?}" "${QEL_FIXTURES:?}"
 compare=$(dirname "$0")/qelo_compare.py
@@ -26,5 +27,6 @@ for bits in 32 64; do
 done
 gcc -m32 -c "$src/edges.s" -o "$work/edges.o"
 gcc -m32 -c "$src/order.s" -o "$work/order.o"
+gcc -gdwarf-4 -O0 -c "$src/two_files.c" -o "$work/two_files.o"
 python3 "$compare" "$QELO" "$work/calls32.o" "$work/loops32.o" "$work/libqelo.a" "$work/calls64.o" \
-  "$work"/sections*.o "$work"/function_sections*.o "$work/edges.o" "$work/order.o"
+  "$work"/sections*.o "$work"/function_sections*.o "$work/edges.o" "$work/order.o" "$work/two_files.o"

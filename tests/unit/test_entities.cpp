@@ -1,8 +1,10 @@
 // Directories, archives, sources, collections and files: path look-ups, the
-// folding of directory chains, full paths and the records they write.
+// folding of directory chains, full paths and the records they write. Every
+// case runs in a fresh fact model.
 #include "archive.h"
 #include "collection.h"
 #include "directory.h"
+#include "fact_test.h"
 #include "file.h"
 #include "source.h"
 
@@ -49,10 +51,9 @@ void expect_parents_visible() {
 
 }  // namespace
 
-// The only test with paths of the file system itself (no root), so that its
-// top directory holds one chain alone; every other test hangs its paths from
-// an archive of its own.
-TEST(Directory, AbsoluteChainFoldsIntoOneDirectory) {
+// Paths of the file system itself (no root): the top directory holds the one
+// chain alone.
+FACT_TEST(Directory, AbsoluteChainFoldsIntoOneDirectory) {
   char bare[] = "a.c";
   uint32_t before = Cdirectory::g_cnt;
   EXPECT_EQ(Cdirectory::locate(bare, NULL), nullptr);
@@ -77,7 +78,7 @@ TEST(Directory, AbsoluteChainFoldsIntoOneDirectory) {
   expect_parents_visible();
 }
 
-TEST(Source, LookupSpellsTheDirectoryChain) {
+FACT_TEST(Source, LookupSpellsTheDirectoryChain) {
   Carchive *rootP = make_archive("lookup.a");
   Csource *xP = make_source("/p/x/a.c", rootP);
   Csource *yP = make_source("/p/y/a.c", rootP);
@@ -104,13 +105,13 @@ TEST(Source, LookupSpellsTheDirectoryChain) {
   EXPECT_EQ(Csource::lookup("/p/w/a.c"), newP);
 }
 
-TEST(Source, SameNameUnderDirectoryAndRootDiffer) {
+FACT_TEST(Source, SameNameUnderDirectoryAndRootDiffer) {
   Csource *memberP = make_source("member_only.c", make_archive("/lib/members.a"));
   EXPECT_EQ(Csource::lookup("member_only.c"), memberP);
   EXPECT_EQ(Csource::lookup("/lib/member_only.c"), nullptr);
 }
 
-TEST(Directory, FoldingRulesUnderARoot) {
+FACT_TEST(Directory, FoldingRulesUnderARoot) {
   Carchive *rootP = make_archive("fold.a");
   Csource *chainP = make_source("home/user/src/a.c", rootP);
   Csource *dotChildP = make_source("m/./x.c", rootP);
@@ -143,7 +144,7 @@ TEST(Directory, FoldingRulesUnderARoot) {
 }
 
 // A directory that holds a source stays visible even with one child directory.
-TEST(Directory, FoldNeverHidesADirectoryThatHoldsFiles) {
+FACT_TEST(Directory, FoldNeverHidesADirectoryThatHoldsFiles) {
   Carchive *rootP = make_archive("holds.a");
   Csource *deepP = make_source("/q/r/deep.c", rootP);
   Csource *shallowP = make_source("/q/shallow.c", rootP);
@@ -157,7 +158,7 @@ TEST(Directory, FoldNeverHidesADirectoryThatHoldsFiles) {
   expect_parents_visible();
 }
 
-TEST(File, LocateFindsTheNewestOfOneSourceAndNumber) {
+FACT_TEST(File, LocateFindsTheNewestOfOneSourceAndNumber) {
   Csource *sourceP = make_source("files.c", NULL);
   Csource *otherP = make_source("other_files.c", NULL);
   Cfile *oldP = new Cfile(sourceP, 1, "old.h");
@@ -171,7 +172,7 @@ TEST(File, LocateFindsTheNewestOfOneSourceAndNumber) {
   EXPECT_EQ(path_of(newP), "files.c");
 }
 
-TEST(Entity, FullPaths) {
+FACT_TEST(Entity, FullPaths) {
   Carchive *bareP = make_archive("bare.a");
   EXPECT_EQ(path_of(bareP), "bare.a");
   Carchive *archiveP = make_archive("/usr/lib/libz.a");
@@ -182,7 +183,7 @@ TEST(Entity, FullPaths) {
 }
 
 // A path longer than the buffer is cut, still terminated, and its whole length returned.
-TEST(Entity, FullPathLongerThanTheBuffer) {
+FACT_TEST(Entity, FullPathLongerThanTheBuffer) {
   std::string path = "/" + std::string(3000, 'd') + "/long.c";
   Csource *sourceP = new Csource(path.data(), make_archive("long.a"));
   char buffer[16];
@@ -191,7 +192,7 @@ TEST(Entity, FullPathLongerThanTheBuffer) {
   EXPECT_EQ(std::string(buffer), ("long.a" + path).substr(0, 15));
 }
 
-TEST(Record, DirectoryLabelsAndFiles) {
+FACT_TEST(Record, DirectoryLabelsAndFiles) {
   Carchive *rootP = make_archive("records.a");
   struct {
     const char *name;
@@ -210,7 +211,7 @@ TEST(Record, DirectoryLabelsAndFiles) {
   }
 }
 
-TEST(Record, SourceArchiveAndCollection) {
+FACT_TEST(Record, SourceArchiveAndCollection) {
   Csource *sourceP = make_source("/r/q\"uote.c", make_archive("rec2.a"));
   char cwd[] = "/w", word0[] = "gcc", word1[] = "-DX=\"a\\b\"";
   char *words[] = {cwd, word0, word1, NULL};
@@ -235,7 +236,7 @@ TEST(Record, SourceArchiveAndCollection) {
   EXPECT_EQ(collectionP->m_parentP, nullptr);
 }
 
-TEST(EntityDeath, EmittingTwiceIsAnInternalError) {
+FACT_TEST(EntityDeath, EmittingTwiceIsAnInternalError) {
   Csource *sourceP = make_source("twice.c", NULL);
   sourceP->add_emitted();
   EXPECT_DEATH(sourceP->add_emitted(), "m_emitted_nextP == not_emitted");

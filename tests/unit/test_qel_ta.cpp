@@ -1,9 +1,11 @@
 // The fact base document: the schema for several settings against texts
 // checked by hand, the document of a run without facts, the walk over
-// directories, archives and sources, and the count warnings.
+// directories, archives and sources, and the count warnings. Every case runs
+// in a fresh fact model, with the settings of a fresh program.
 #include "archive.h"
 #include "collection.h"
 #include "directory.h"
+#include "fact_test.h"
 #include "qel.h"
 #include "qel_ta.h"
 #include "qel_ta_members.h"
@@ -35,7 +37,7 @@ std::string id(char letter, const void *objectP) {
 
 }  // namespace
 
-TEST(Schema, ForSettings) {
+FACT_TEST(Schema, ForSettings) {
   struct {
     variablesE detail;
     int no_calls;
@@ -56,7 +58,7 @@ TEST(Schema, ForSettings) {
 }
 
 // Which lines each setting brings, beyond the four checked texts.
-TEST(Schema, LinesByCondition) {
+FACT_TEST(Schema, LinesByCondition) {
   struct {
     variablesE detail;
     int no_calls;
@@ -101,8 +103,7 @@ TEST(Schema, LinesByCondition) {
   }
 }
 
-// Must run before any fact is created in this program.
-TEST(Document, RunWithoutFacts) {
+FACT_TEST(Document, RunWithoutFacts) {
   g_show_variables = All_variables;
   g_no_function_calls = 0;
   testing::internal::CaptureStdout();
@@ -113,7 +114,7 @@ TEST(Document, RunWithoutFacts) {
             "\n" + fixture("schema_all_variables.txt") + "\n" + "\nFACT ATTRIBUTE :\n\n");
 }
 
-TEST(Document, DirectoriesArchivesSourcesAndCollections) {
+FACT_TEST(Document, DirectoriesArchivesSourcesAndCollections) {
   std::string path = "/top/only/a.c";
   Csource *sourceP = new Csource(path.data(), NULL);
   path = "/top/only/lib.a";
@@ -152,7 +153,7 @@ TEST(Document, DirectoriesArchivesSourcesAndCollections) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
-TEST(Document, CountWarningTexts) {
+FACT_TEST(Document, CountWarningTexts) {
   struct {
     const char *kind;
     uint32_t seen, created;

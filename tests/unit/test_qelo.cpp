@@ -226,6 +226,12 @@ TEST_F(Reader, ListingEdgeCases) {
       "",
       "00000050 <after>:",
       "00000050:\tc3                   \tret",
+      "",
+      "00000051 <zeros10>:",
+      "00000051:\tc3                   \tret",
+      "\t...",  // ten zero bytes: the skip stops at a multiple of 4
+      "0000005a:\t00 00                \tadd    %al,(%eax)",
+      "0000005c:\tc3                   \tret",
       "Disassembly of section .text.nosym",
       "",
       "00000000 {.text.nosym}:",

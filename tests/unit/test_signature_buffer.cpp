@@ -280,6 +280,9 @@ TEST(SignatureBuffer, ViewsOfNewForms) {
       {"_Z2tfIiEDcT_", none, none, same},
       {"_ZN2ns2tfIiEEDcT_", "_ZN2nsE", "_ZN2ns2tfIEEDc2T0", same},
       {"_ZN1AIFDcvEE1fEv", "_ZN1AIFDcvEEE", none, same},
+      // std::nullptr_t.
+      {"_Z4takeDn", none, none, same},
+      {"_ZN3Box4takeEDn", "_ZN3BoxE", none, same},
       // Discriminators of ten and more.
       {"_ZZ4manyvE1x__10_", none, none, "_Z4manyv"},
       {"_ZZN3Foo4manyEvE1x__11_", "_ZN3FooE", none, "_ZN3Foo4manyEv"},

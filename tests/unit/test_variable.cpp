@@ -339,6 +339,7 @@ const placementT placements[] = {
     {"_ZTV3foo", FLAG_weak, 0, none, "_ZN3fooE", "_ZTV3foo", false},
     {"_ZTI3foo", FLAG_weak, 0, none, "_ZN3fooE", "_ZTI3foo", false},
     {"_ZTS3foo", FLAG_weak, 0, none, "_ZN3fooE", "_ZTS3foo", false},
+    {"_ZTT3foo", FLAG_weak, 0, none, "_ZN3fooE", "_ZTT3foo", false},
     {"_ZTIi", FLAG_weak, 0, none, NULL, "_ZTIi", false},
     {"_ZTIc", R, 1, none, ":globals:", "_ZTIc", false},
     {"__PRETTY_FUNCTION__", R, 0, none, "", "__PRETTY_FUNCTION__", true},

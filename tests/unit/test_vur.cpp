@@ -64,6 +64,9 @@ const caseT cases[] = {
      "Source a.c\nLine 1\nFunction f\nLine 3\nCalls g\nCalls h\nLine 4\nCalls k\n"},
     {"another file", "# 1 \"a.c\"\nvoid f() {\n# 7 \"b.h\"\ng(); }",
      "Source a.c\nLine 1\nFunction f\nSource b.h\nLine 7\nCalls g\n"},
+    {"the same line in another file",
+     "# 2 \"h.h\"\nint h(void) { return 1; }\n# 2 \"a.c\"\nint main(void) { return h(); }\n",
+     "Source h.h\nLine 2\nFunction h\nSource a.c\nLine 2\nFunction main\nCalls h\n"},
     {"member and qualified calls", "void f() { p->m(1); s.m(1); ns::h(2); ::k(3); }",
      "Line 0\nFunction f\nCalls m\nCalls m\nCalls ns::h\nCalls ::k\n"},
     {"conditions and returns", "void f() { if (x) { } while (g(y)) { } if (h(x)) { } return k(x); }",
@@ -156,6 +159,9 @@ TEST(VurParse, LongLines) {
   std::string name(100000, 'n');
   EXPECT_EQ(scanned("# 1 \"" + name + "\"\nvoid " + word + "() { " + word + "(); }"),
             "Source " + name + "\nLine 1\nFunction " + word + "\nCalls " + word + "\n");
+  // The line buffer's first size: a line of 256 characters and its NUL.
+  std::string callee(250, 'c');
+  EXPECT_EQ(scanned("void f() { " + callee + "(); }"), "Line 0\nFunction f\nCalls " + callee + "\n");
   g_lines.clear();
   vur_parse(name.c_str(), "", 0, collect);
   EXPECT_EQ(joined(g_lines), "File " + name + "\nEnd of report\n");
