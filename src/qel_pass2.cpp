@@ -233,6 +233,11 @@ bool jump_target(const char *labelP) {
   return labelP[1] == 'L' && labelP[2] >= '0' && labelP[2] <= '9';
 }
 
+// Inside a DWARF section, where only the line that opens the next section
+// counts, nearly every statement is a data directive: its first characters
+// decide before any comparison.
+bool opens_section(const char *P) { return P[0] == '.' && P[1] == 's' && P[2] == 'e' && starts_with(P, ".section "); }
+
 // The base of the global offset table, which position-independent code adds
 // to its own address: no variable of the program.
 // A GOT slot holds the symbol's address: 64-bit code reaches it from %rip,
@@ -330,13 +335,13 @@ void Cpass2::reset(unsigned mask) {
     }
 }
 
+// A DWARF section's labels are no jump targets.
 void Cpass2::label(char *labelP, char *) {
-  if (jump_target(labelP)) reset(every_register);
+  if (!m_skip_section && jump_target(labelP)) reset(every_register);
 }
 
 void Cpass2::statement(char *firstP) {
-  static const char section[] = ".section ";
-  if (m_skip_section && strncmp(firstP, section, sizeof section - 1)) return;
+  if (m_skip_section && !opens_section(firstP)) return;
   if (*firstP == '.')
     directives.dispatch(this, firstP + 1);
   else
