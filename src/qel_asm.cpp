@@ -273,6 +273,7 @@ void Casm_walk::walk() {
   g_startP = P;
   m_lines_seen = 1;
   while (*P) {
+    m_quoted = false;
     char *firstP = skip_blanks(P);
     P = end_label_name(firstP);
     if (*P == ':') {
@@ -283,6 +284,7 @@ void Casm_walk::walk() {
     for (;;) {
       while (!rest_stops[*P]) ++P;
       if (!opens_quote(*P)) break;
+      m_quoted = true;
       P = close_quote(P);
       if (*P) ++P;
     }
