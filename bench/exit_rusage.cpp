@@ -28,8 +28,9 @@ void report() {
   fclose(fileP);
 }
 
-// unsetenv shifts the entries of the environment array in place, so the
-// environment that main is handed loses it too.
+// The C library's unsetenv shifts the entries of the environment array in
+// place, so the environment that main is handed loses it too; a shell, which
+// brings its own unsetenv, would keep it: the hook is preloaded into qel only.
 __attribute__((constructor)) void load() {
   unsetenv("LD_PRELOAD");
   g_loaded_pid = getpid();
