@@ -8,6 +8,12 @@
 #   qel/compiles          the whole run (target <= 1.05)
 #   reading/compiles      QEL_COMPILE=no over the .s files that the first run
 #                         kept (QEL_UNLINK=no), against the compiles (<= 5%)
+# The in-run split, the steadier figure on a shared machine: qel's own
+# processor time and its children's, from getrusage at qel's exit (the exit
+# hook libexit_rusage.so, preloaded into qel only), gives
+#   in-run (self+children)/children   the whole run
+#   in-run reading/children           the reading run's own time against the
+#                                     children of the same round's whole run
 # A run under perf splits the samples between qel and the compilers.
 # Then the cost per function of reading alone, from 1x to 64x input: one
 # generated source of 1x, 4x, 16x and 64x 150 functions (gen_functions.py).
@@ -21,7 +27,9 @@ root=${MEASURE_ROOT:-/work/cb/measure}
 tree=$root/$name
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+hook=$top/build/bench/libexit_rusage.so
 [ -x "$qel" ] || "$top/scripts/build.sh" "$top/build" > /dev/null
+[ -f "$hook" ] || "$top/scripts/build.sh" "$top/build" > /dev/null
 exec 9> "$tree/.measure.lock"
 flock -n 9 || { echo "another measure runs on $tree" >&2; exit 1; }
 
@@ -39,16 +47,31 @@ QEL_SILENT=no QEL_UNLINK=no "$qel" < "$tree/commands.qel" 2> >(grep -a '^ *[0-9]
 wait
 python3 "$here/measure_oracle.py" --script "$tree/commands.qel" "$work/echo" > "$work/compiles.sh"
 
-run_qel() { "$qel" < "$tree/commands.qel"; }
-read_only() { env QEL_COMPILE=no "$qel" < "$tree/commands.qel"; }
+# hooked FILE COMMAND...: COMMAND with the exit hook, which writes qel's
+# "self USER SYSTEM children USER SYSTEM" to FILE.
+hooked() {
+  local file=$1
+  shift
+  rm -f "$file"
+  LD_PRELOAD=$hook BENCH_RUSAGE_FILE=$file "$@"
+}
+run_qel() { hooked "$work/rusage.qel" "$qel" < "$tree/commands.qel"; }
+read_only() { QEL_COMPILE=no hooked "$work/rusage.read" "$qel" < "$tree/commands.qel"; }
 compiles() { bash "$work/compiles.sh"; }
+self_seconds() { awk '{ print $2 + $3 }' "$1"; }
+children_seconds() { awk '{ print $5 + $6 }' "$1"; }
 
-q=() c=() r=()
+q=() c=() r=() split=() share=()
 for ((i = 1; i <= rounds; ++i)); do
   q+=("$(seconds run_qel)")
   c+=("$(seconds compiles)")
   r+=("$(seconds read_only)")
-  echo "round $i: qel ${q[-1]} s, compiles ${c[-1]} s, reading ${r[-1]} s"
+  own=$(self_seconds "$work/rusage.qel")
+  children=$(children_seconds "$work/rusage.qel")
+  split+=("$(echo "scale=4; ($own + $children) / $children" | bc)")
+  share+=("$(echo "scale=4; 100 * $(self_seconds "$work/rusage.read") / $children" | bc)")
+  echo "round $i: qel ${q[-1]} s, compiles ${c[-1]} s, reading ${r[-1]} s;" \
+    "in run: qel itself $own s, children $children s"
 done
 mq=$(printf '%s\n' "${q[@]}" | median)
 mc=$(printf '%s\n' "${c[@]}" | median)
@@ -59,6 +82,8 @@ echo "ratio qel/compiles $(echo "scale=4; $mq / $mc" | bc)   reading/compiles $(
 pr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; ${q[i]} / ${c[i]}" | bc; done | median)
 rr=$(for ((i = 0; i < rounds; ++i)); do echo "scale=4; 100 * ${r[i]} / ${c[i]}" | bc; done | median)
 echo "median of the rounds' ratios: qel/compiles $pr   reading/compiles $rr%"
+echo "in-run split, median: (self+children)/children $(printf '%s\n' "${split[@]}" | median)" \
+  "  reading/children $(printf '%s\n' "${share[@]}" | median)%"
 
 # One more run under perf, when it is there: the share of qel's own process
 # among all samples, against that of the compiler's processes, is the

@@ -251,83 +251,47 @@ void take_debug_section(char *P, char **infoPP, char **abbrevPP, char **strPP) {
 
 // ---- The statement walk ----
 
-enum walk_stateE {
-  WALK_start = 1,
-  WALK_word = 2,
-  WALK_first = 3,
-  WALK_rest = 4,
-};
-
 // The characters that end the rest of a statement or open quoted text.
 struct rest_stopsT {
   bool stopsA[256] = {};
   rest_stopsT() {
     for (unsigned char c : {'\0', '\n', ';', '"', '\''}) stopsA[c] = true;
   }
-  bool operator[](unsigned char c) const { return stopsA[c]; }
+  bool operator[](char c) const { return stopsA[(unsigned char)c]; }
 };
 
 static const rest_stopsT rest_stops;
 
+static bool opens_quote(char c) { return c == '"' || c == '\''; }
+
+// One forward scan per statement: its first word is read once, as a label
+// or as the statement's beginning. A quote that ends the first word, or
+// stands where the statement would begin, keeps the statement from being
+// processed.
 void Casm_walk::walk() {
   char *P = g_file_memoryP;
-  char *wordP = P;
-  walk_stateE state = WALK_start;
   g_startP = P;
   m_lines_seen = 1;
   while (*P) {
-    char c = *P;
-    if (c == '"' || c == '\'') {
+    m_quoted = false;
+    char *firstP = skip_blanks(P);
+    P = end_label_name(firstP);
+    if (*P == ':') {
+      label(firstP, P);
+      firstP = P = skip_blanks(P + 1);
+    }
+    if (*P && !opens_quote(*P) && !rest_stops[*firstP]) statement(firstP);
+    for (;;) {
+      while (!rest_stops[*P]) ++P;
+      if (!opens_quote(*P)) break;
+      m_quoted = true;
       P = close_quote(P);
       if (*P) ++P;
-      state = WALK_rest;
-      continue;
     }
-    switch (state) {
-      case WALK_start:
-        if (c == ' ') {
-          ++P;
-          break;
-        }
-        wordP = P;
-        state = WALK_word;
-        break;
-      case WALK_word:
-        if (label_char[(unsigned char)c]) {
-          ++P;
-          break;
-        }
-        state = WALK_first;
-        if (c == ':') {
-          label(wordP, P);
-          ++P;
-        } else {
-          P = g_startP;
-        }
-        break;
-      case WALK_first:
-        if (c == ' ') {
-          ++P;
-        } else if (c == '\n' || c == ';') {
-          state = WALK_rest;
-        } else {
-          statement(P);
-          state = WALK_rest;
-        }
-        break;
-      case WALK_rest:
-        if (c == '\n' || c == ';') {
-          statement_end(P);
-          ++m_lines_seen;
-          g_startP = ++P;
-          state = WALK_start;
-        } else {
-          // The rest of a statement is most of the text: pass over it at once.
-          while (!rest_stops[(unsigned char)*++P]) {
-          }
-        }
-        break;
-    }
+    if (!*P) break;
+    statement_end(P);
+    ++m_lines_seen;
+    g_startP = ++P;
   }
   // A quote that never closes leaves its statement open at the end.
   if (P != g_startP) statement_end(P);

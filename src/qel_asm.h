@@ -153,6 +153,9 @@ Cfunction *cold_part_of(const Casm_context &context, std::string_view name);
 class Casm_walk {
  public:
   int m_lines_seen;  // the statement number, 1 for the first
+  // The current statement holds quoted text, which alone can carry it over
+  // a line end.
+  bool m_quoted;
 
   virtual ~Casm_walk() {}
   // The first word of a statement, from labelP to the ':' at colonP.

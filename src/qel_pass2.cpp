@@ -233,6 +233,11 @@ bool jump_target(const char *labelP) {
   return labelP[1] == 'L' && labelP[2] >= '0' && labelP[2] <= '9';
 }
 
+// Inside a DWARF section, where only the line that opens the next section
+// counts, nearly every statement is a data directive: its first characters
+// decide before any comparison.
+bool opens_section(const char *P) { return P[0] == '.' && P[1] == 's' && P[2] == 'e' && starts_with(P, ".section "); }
+
 // The base of the global offset table, which position-independent code adds
 // to its own address: no variable of the program.
 // A GOT slot holds the symbol's address: 64-bit code reaches it from %rip,
@@ -258,6 +263,63 @@ bool slot_filler(std::string_view name) {
   return false;
 }
 
+// The statement number as the trace writes it, counted up as text.
+class Cnumber_text {
+ public:
+  // At least four characters, right-aligned with blanks.
+  char *copy(char *P) const {
+    size_t lth = sizeof m_textA - 1 - (m_first < min_width_start ? m_first : min_width_start);
+    memcpy(P, m_textA + sizeof m_textA - 1 - lth, lth);
+    return P + lth;
+  }
+
+  void next() {
+    size_t at = sizeof m_textA - 2;
+    while (m_textA[at] == '9') m_textA[at--] = '0';
+    if (m_textA[at] == ' ') {
+      m_textA[at] = '1';
+      m_first = at;
+    } else {
+      ++m_textA[at];
+    }
+  }
+
+ private:
+  // Room for every int.
+  char m_textA[12] = "          1";
+  size_t m_first = sizeof m_textA - 2;
+  static const size_t min_width_start = sizeof m_textA - 1 - 4;
+};
+
+// The trace lines not yet written: those of the statements since the last
+// one that pass 2 processed, which run no code but the walk's and the
+// trace's own. The lines are written before the next statement is
+// processed and at the end of the pass, so that no message, exit or abort
+// can come between a line and its place.
+class Ctrace {
+ public:
+  void empty() {
+    if (m_used) fwrite_unlocked(m_bufferA, 1, m_used, stderr);
+    m_used = 0;
+  }
+
+  // Room for lth more bytes, emptying the lines first when needed; null
+  // when they cannot fit at all.
+  char *room(size_t lth) {
+    if (m_used + lth > sizeof m_bufferA) empty();
+    return lth <= sizeof m_bufferA ? m_bufferA + m_used : NULL;
+  }
+
+  void used(const char *endP) { m_used = (size_t)(endP - m_bufferA); }
+
+ private:
+  char m_bufferA[1 << 14];
+  size_t m_used = 0;
+};
+
+// The room of a trace line's head: the number of every int and the states.
+const size_t trace_head_room = 24;
+
 class Cpass2 : public Casm_walk {
  public:
   Casm_context *m_contextP;
@@ -278,6 +340,8 @@ class Cpass2 : public Casm_walk {
   Cvariable *m_tlsA[tracked_registers] = {};
   Cvariable *m_tls_loadP = NULL;
   char *m_line_endP = NULL;
+  Cnumber_text m_number;
+  Ctrace m_trace;
   // The trackers that a call resets.
   unsigned m_call_resets;
 
@@ -330,13 +394,14 @@ void Cpass2::reset(unsigned mask) {
     }
 }
 
+// A DWARF section's labels are no jump targets.
 void Cpass2::label(char *labelP, char *) {
-  if (jump_target(labelP)) reset(every_register);
+  if (!m_skip_section && jump_target(labelP)) reset(every_register);
 }
 
 void Cpass2::statement(char *firstP) {
-  static const char section[] = ".section ";
-  if (m_skip_section && strncmp(firstP, section, sizeof section - 1)) return;
+  if (m_skip_section && !opens_section(firstP)) return;
+  m_trace.empty();
   if (*firstP == '.')
     directives.dispatch(this, firstP + 1);
   else
@@ -344,34 +409,38 @@ void Cpass2::statement(char *firstP) {
 }
 
 // "%4d %d|%d|%d|%d " and the text from the statement's start through its
-// first line end, formatted by hand: the trace is written for every
-// statement, and quoted text may carry a statement over several lines.
+// first line end, composed by hand: the trace is written for every
+// statement.
 void Cpass2::statement_end(char *endP) {
   if (*endP == ';' && (!m_line_endP || g_startP > m_line_endP)) {
     m_line_endP = strchr(endP, '\n');
     if (!m_line_endP) m_line_endP = endP + strlen(endP);
   }
   char *line_endP = *endP == ';' ? m_line_endP : endP;
-  char *first_endP = static_cast<char *>(memchr(g_startP, '\n', (size_t)(line_endP - g_startP)));
-  if (first_endP) line_endP = first_endP;
-  char headA[32];
-  char *P = headA + sizeof headA;
-  *--P = ' ';
-  for (int reg = 3; reg >= 0; --reg) {
-    *--P = (char)('0' + m_ventries[reg].state);
-    if (reg) *--P = '|';
+  if (m_quoted) {
+    char *first_endP = static_cast<char *>(memchr(g_startP, '\n', (size_t)(line_endP - g_startP)));
+    if (first_endP) line_endP = first_endP;
   }
-  *--P = ' ';
-  char *blankP = P;
-  unsigned number = (unsigned)m_lines_seen;
-  do {
-    *--P = (char)('0' + number % 10);
-    number /= 10;
-  } while (number);
-  while (blankP - P < 4) *--P = ' ';
-  fwrite_unlocked(P, 1, (size_t)(headA + sizeof headA - P), stderr);
-  fwrite_unlocked(g_startP, 1, (size_t)(line_endP - g_startP), stderr);
-  fputc_unlocked('\n', stderr);
+  size_t lth = (size_t)(line_endP - g_startP);
+  char headA[trace_head_room];
+  char *lineP = m_trace.room(sizeof headA + lth + 1);
+  char *P = m_number.copy(lineP ? lineP : headA);
+  m_number.next();
+  *P++ = ' ';
+  for (int reg = 0; reg < 4; ++reg) {
+    *P++ = (char)('0' + m_ventries[reg].state);
+    *P++ = reg < 3 ? '|' : ' ';
+  }
+  if (!lineP) {
+    fwrite_unlocked(headA, 1, (size_t)(P - headA), stderr);
+    fwrite_unlocked(g_startP, 1, lth, stderr);
+    fputc_unlocked('\n', stderr);
+    return;
+  }
+  memcpy(P, g_startP, lth);
+  P += lth;
+  *P++ = '\n';
+  m_trace.used(P);
 }
 
 // ---- Directives ----
@@ -720,4 +789,5 @@ void Cpass2::jump(char *P) {
 void read_asm_pass2(Casm_context *contextP) {
   Cpass2 pass(contextP);
   pass.walk();
+  pass.m_trace.empty();
 }

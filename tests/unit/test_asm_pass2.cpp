@@ -575,6 +575,35 @@ TEST(AsmPass2, TraceOfAStatementOverSeveralLines) {
   }
 }
 
+// The statement number across the widths of its text, and a statement
+// longer than the trace holds at once among statements of a DWARF section,
+// whose lines the trace holds: every line in its place, the long one whole.
+FACT_TEST(AsmPass2, TraceNumbersAndALongStatement) {
+  start();
+  std::string errors;
+  const std::string section = " .section .debug_str,\"MS\",@progbits,1";
+  const std::string long_text = " .ascii \"" + std::string(20000, 'x') + "\"";
+  read_text(std::string(9998, '\n') + section + "\n" + long_text + "\n .string \"a\"\n", &errors);
+  std::istringstream lines(errors);
+  std::vector<std::string> trace;
+  for (std::string line; std::getline(lines, line);)
+    if (is_trace_line(line)) trace.push_back(line);
+  ASSERT_EQ(trace.size(), 10001u);
+  const std::pair<size_t, std::string> expected[] = {
+      {1, "   1 0|0|0|0 "},
+      {9, "   9 0|0|0|0 "},
+      {10, "  10 0|0|0|0 "},
+      {99, "  99 0|0|0|0 "},
+      {100, " 100 0|0|0|0 "},
+      {1000, "1000 0|0|0|0 "},
+      {9998, "9998 0|0|0|0 "},
+      {9999, "9999 0|0|0|0 " + section},
+      {10000, "10000 0|0|0|0 " + long_text},
+      {10001, "10001 0|0|0|0  .string \"a\""},
+  };
+  for (const auto &line : expected) EXPECT_EQ(trace[line.first - 1], line.second) << line.first;
+}
+
 // ---- Aliases ----
 
 FACT_TEST(AsmPass2, AliasesReachTheirTargets) {

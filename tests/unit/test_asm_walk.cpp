@@ -86,6 +86,8 @@ const walkCaseT walk_cases[] = {
     {"semicolon inside a string", " .string \"a;b\"; z\n", {"S1:.string \"a;b\"; z", "E1", "S2:z", "E2"}},
     {"newline inside a string", " .string \"a\nb\"\n z\n", {"S1:.string \"a", "E1", "S2:z", "E2"}},
     {"quote before processing: not processed", "\"q\" x\n y\n", {"E1", "S2:y", "E2"}},
+    {"quote that ends the first word: not processed", "x\"q\" y\n z\n", {"E1", "S2:z", "E2"}},
+    {"quote after a label: not processed", "a: \"q\"\n", {"L1:a", "E1"}},
     {"only the first word is a label", "a: b: c\n", {"L1:a", "S1:b: c", "E1"}},
     {"dollar ends the first word", "x$y: z\n", {"S1:x$y: z", "E1"}},
     {"segment prefix makes no label", " movq %fs:40, %rax\n", {"S1:movq %fs:40, %rax", "E1"}},
