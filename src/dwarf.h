@@ -341,6 +341,14 @@ struct originT {
   dwarf_attrT *frameP;
 };
 
+// A declaration that a definition with code specifies, and the symbol label
+// that the code starts with (no_parent: none found, or definitions that start
+// at different labels).
+struct definedT {
+  uint32T declaration;
+  uint32T label;
+};
+
 // The places in a plain name where a subprogram's own name may stand;
 // count -1: too many to list, every name may.
 const int max_segments = 64;
@@ -415,10 +423,10 @@ class Cdwarf {
   // The assembler file being read, named when its DWARF cannot be loaded;
   // set by the driver around each read, null outside one.
   const char *m_assemblerP;
-  // The destructor name that resolve_vfunction made last (D1 or D0 in place
-  // of GCC's unified D4), valid until its next answer.
-  char *m_destructorP;
-  size_t m_destructor_max;
+  // The name that resolve_vfunction made last (D1 or D0 in place of GCC's
+  // unified D4, or the text of a label), valid until its next answer.
+  char *m_madeP;
+  size_t m_made_max;
   // Every entry of the held unit but the root, in offset order, and the
   // index of each one's parent (no_parent under the root).
   dwarf_nodeT **m_indexP;
@@ -456,6 +464,15 @@ class Cdwarf {
   originT *m_originsP;
   uint32T m_origins;
   uint32T m_origins_max;
+  // The declarations that definitions with code specify, ordered, and the
+  // symbol labels of the file ordered by statement, listed on the first
+  // question of a load about a slot whose method has no linkage name.
+  definedT *m_definedP;
+  uint32T m_defined;
+  uint32T m_defined_max;
+  int m_defined_listed;
+  uint32T *m_startsP;
+  uint32T m_starts_max;
 
   Cdwarf();
   ~Cdwarf();
@@ -498,8 +515,9 @@ class Cdwarf {
   // by the name of one that has none.
   int declares_subprogram(const char *nameP, size_t lth);
   // The linkage name of the method at the vtable slot of the pointer's or
-  // reference's class, or null; a destructor's name (D1, D0) stays valid
-  // only until the next question, every other until the next load.
+  // reference's class, or null; a destructor's name (D1, D0) and that of a
+  // method without a linkage name (its code's label) stay valid only until
+  // the next question, every other until the next load.
   char *resolve_vfunction(locationT *locationP, unsigned offset);
   dwarf_nodeT *find_node(urefT offset, char **namespacePP);
   dwarf_nodeT *find_specification(dwarf_attrT *attributeP, int offset, char **namespacePP);
@@ -544,7 +562,13 @@ class Cdwarf {
   int is_dynamic(dwarf_nodeT *classP, int *budgetP);
   dwarf_nodeT *base_class(dwarf_nodeT *inheritanceP);
   dwarf_nodeT *primary_base(dwarf_nodeT *classP);
-  char *method_at(dwarf_nodeT *classP, unsigned entry);
+  char *method_at(dwarf_nodeT *classP, unsigned entry, dwarf_nodeT **declarationPP);
+  dwarf_nodeT *specified_declaration(dwarf_nodeT *definitionP);
+  uint32T index_starts();
+  uint32T start_label(uint32T starts, int lineno);
+  void list_defined();
+  char *defined_method(dwarf_nodeT *declarationP);
+  char *made_name(const char *textP, size_t lth);
   int destructor_slot(dwarf_nodeT *classP);
   char *destructor_name(const char *signatureP, char variant);
 };

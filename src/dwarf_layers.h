@@ -16,6 +16,9 @@ void skip_line(char **atPP);
 void sink_put(sinkT *sinkP, const void *bytesP, size_t lth);
 void sink_align(sinkT *sinkP, size_t alignment);
 int is_block_form(dw_formE form);
+// The whole length of a label: its text runs up to the ':' that ended it;
+// 0 when the text does not agree with the stored length.
+size_t label_length(const labelT *labelP);
 // A buffer of size bytes in place of oldP, whose contents are not kept.
 void *grow_buffer(void *oldP, size_t size);
 

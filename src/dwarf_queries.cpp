@@ -837,16 +837,109 @@ dwarf_nodeT *Cdwarf::primary_base(dwarf_nodeT *classP) {
   return NULL;
 }
 
-// The linkage name of the class's own method at the slot, or null.
-char *Cdwarf::method_at(dwarf_nodeT *classP, unsigned entry) {
+// The linkage name of the class's own method at the slot, or null; then
+// *declarationPP is the first declaration at the slot without one, if any.
+char *Cdwarf::method_at(dwarf_nodeT *classP, unsigned entry, dwarf_nodeT **declarationPP) {
+  *declarationPP = NULL;
   for (dwarf_nodeT *childP = classP->first_childP; childP; childP = childP->next_siblingP) {
     if (childP->tag != DW_TAG_subprogram) continue;
-    char *signatureP = recover_signature(childP);
-    if (!signatureP) continue;
     int slot = recover_vtable_elem_location(childP);
-    if (slot != -1 && (unsigned)slot == entry) return signatureP;
+    if (slot == -1 || (unsigned)slot != entry) continue;
+    char *signatureP = recover_signature(childP);
+    if (signatureP) return signatureP;
+    if (!*declarationPP) *declarationPP = childP;
   }
   return NULL;
+}
+
+// The declaration that a definition specifies, itself or through its
+// abstract origin (an out-of-line copy of an inline method).
+dwarf_nodeT *Cdwarf::specified_declaration(dwarf_nodeT *definitionP) {
+  dwarf_attrT *specificationP = first_attribute(definitionP, DW_AT_specification);
+  if (!specificationP) {
+    dwarf_attrT *originP = first_attribute(definitionP, DW_AT_abstract_origin);
+    definitionP = originP ? find_node(get_uref(&originP->value), NULL) : NULL;
+    specificationP = definitionP ? first_attribute(definitionP, DW_AT_specification) : NULL;
+  }
+  return specificationP ? find_specification(specificationP, (int)definitionP->offset, NULL) : NULL;
+}
+
+// The file's symbol labels into m_startsP, ordered by statement; their number.
+uint32T Cdwarf::index_starts() {
+  uint32T labels = 0;
+  while (m_labelsP && m_labelsP[labels].labelP) ++labels;
+  if (labels > m_starts_max) {
+    m_startsP = static_cast<uint32T *>(grow_buffer(m_startsP, (size_t)labels * sizeof(uint32T)));
+    m_starts_max = labels;
+  }
+  uint32T starts = 0;
+  for (uint32T i = 0; i < labels; ++i) {
+    const labelT *labelP = &m_labelsP[i];
+    size_t lth = label_length(labelP);
+    if (lth && labelP->labelP[0] != '.' && labelP->labelP[lth] == ':') m_startsP[starts++] = i;
+  }
+  const labelT *labelsP = m_labelsP;
+  std::sort(m_startsP, m_startsP + starts,
+            [labelsP](uint32T a, uint32T b) { return labelsP[a].lineno < labelsP[b].lineno; });
+  return starts;
+}
+
+// The symbol label at which the code of the statement starts, or no_parent:
+// one on the statement, or alone on the statement before, as GCC writes a
+// function's name before the label of its code's start.
+uint32T Cdwarf::start_label(uint32T starts, int lineno) {
+  const labelT *labelsP = m_labelsP;
+  const uint32T *afterP = std::upper_bound(m_startsP, m_startsP + starts, lineno,
+                                           [labelsP](int at, uint32T label) { return at < labelsP[label].lineno; });
+  if (afterP == m_startsP) return no_parent;
+  uint32T label = afterP[-1];
+  const labelT *labelP = &m_labelsP[label];
+  if (labelP->lineno == lineno) return label;
+  if ((int64_t)labelP->lineno + 1 != lineno) return no_parent;
+  const char *P = labelP->labelP + label_length(labelP) + 1;
+  while (*P == ' ') ++P;
+  return *P == '\n' || *P == ';' ? label : no_parent;
+}
+
+// Gathered on the first question of a load about a method without a linkage
+// name: every definition with code of the declaration must start at one
+// label, else the unit does not tell which function the method is.
+void Cdwarf::list_defined() {
+  if (!m_subprograms_listed) list_subprograms();
+  if (m_subprograms > m_defined_max) {
+    m_definedP = static_cast<definedT *>(grow_buffer(m_definedP, (size_t)m_subprograms * sizeof(definedT)));
+    m_defined_max = m_subprograms;
+  }
+  uint32T starts = index_starts(), listed = 0;
+  for (uint32T i = 0; i < m_subprograms; ++i) {
+    const subprogramT *subprogramP = &m_subprogramsP[i];
+    dwarf_nodeT *declarationP = subprogramP->low == -1 ? NULL : specified_declaration(subprogramP->nodeP);
+    if (declarationP) m_definedP[listed++] = {declarationP->offset, start_label(starts, subprogramP->low)};
+  }
+  std::sort(m_definedP, m_definedP + listed, [](const definedT &a, const definedT &b) {
+    return a.declaration != b.declaration ? a.declaration < b.declaration : a.label < b.label;
+  });
+  m_defined = 0;
+  for (uint32T i = 0; i < listed; ++i) {
+    definedT *lastP = m_defined ? &m_definedP[m_defined - 1] : NULL;
+    if (!lastP || lastP->declaration != m_definedP[i].declaration)
+      m_definedP[m_defined++] = m_definedP[i];
+    else if (lastP->label != m_definedP[i].label)
+      lastP->label = no_parent;
+  }
+  m_defined_listed = 1;
+}
+
+// The name of the function whose code the declaration's definition starts
+// with, or null when the unit does not define it.
+char *Cdwarf::defined_method(dwarf_nodeT *declarationP) {
+  if (!m_defined_listed) list_defined();
+  const definedT *beginP = m_definedP, *endP = m_definedP + m_defined;
+  const definedT *atP = std::lower_bound(beginP, endP, declarationP->offset,
+                                         [](const definedT &defined, uint32T at) { return defined.declaration < at; });
+  if (atP == endP || atP->declaration != declarationP->offset || atP->label == no_parent) return NULL;
+  const labelT *labelP = &m_labelsP[atP->label];
+  return made_name(labelP->labelP, label_length(labelP));
 }
 
 // Along the chain of primary bases every vtable slot but the destructor's
@@ -866,16 +959,23 @@ int Cdwarf::destructor_slot(dwarf_nodeT *classP) {
   return -1;
 }
 
+// The text as a name of its own, in the buffer of the last answer.
+char *Cdwarf::made_name(const char *textP, size_t lth) {
+  if (lth + 1 > m_made_max) {
+    m_madeP = static_cast<char *>(grow_buffer(m_madeP, lth + 1));
+    m_made_max = lth + 1;
+  }
+  memcpy(m_madeP, textP, lth);
+  m_madeP[lth] = 0;
+  return m_madeP;
+}
+
 // The destructor's linkage name with D4 replaced by the given variant.
 char *Cdwarf::destructor_name(const char *signatureP, char variant) {
   size_t lth = strlen(signatureP);
-  if (lth + 1 > m_destructor_max) {
-    m_destructorP = static_cast<char *>(grow_buffer(m_destructorP, lth + 1));
-    m_destructor_max = lth + 1;
-  }
-  memcpy(m_destructorP, signatureP, lth + 1);
-  m_destructorP[lth - 3] = variant;
-  return m_destructorP;
+  char *nameP = made_name(signatureP, lth);
+  nameP[lth - 3] = variant;
+  return nameP;
 }
 
 char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
@@ -887,8 +987,12 @@ char *Cdwarf::resolve_vfunction(locationT *locationP, unsigned offset) {
   // A slot that the class does not declare again holds what its primary base has there.
   dwarf_nodeT *scopeP = classP;
   for (int hops = 0; scopeP && hops < dwarf_max_hops; ++hops, scopeP = primary_base(scopeP)) {
-    char *signatureP = method_at(scopeP, entry);
+    dwarf_nodeT *declarationP;
+    char *signatureP = method_at(scopeP, entry, &declarationP);
     if (signatureP) return signatureP;
+    // GCC 12 gives a member of internal linkage no linkage name: the code of
+    // its definition names it, and the base's method at the slot is another.
+    if (declarationP) return defined_method(declarationP);
   }
   dwarf_nodeT *destructorP = find_destructor(classP);
   int slot = destructorP ? destructor_slot(classP) : -1;

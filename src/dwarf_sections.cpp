@@ -34,14 +34,13 @@ uint32T hash_text(const char *textP, size_t lth) {
   return hash;
 }
 
-// The whole length of a label: its text runs up to the ':' that ended it.
+}  // namespace
+
 size_t label_length(const labelT *labelP) {
   size_t lth = 0;
   while (is_label_char(labelP->labelP[lth])) ++lth;
   return (signed char)lth == labelP->label_lth ? lth : 0;
 }
-
-}  // namespace
 
 // The caller's variable holds the old block until the new one is there, so
 // that an end for want of memory leaves it a live block to release.
@@ -71,8 +70,8 @@ Cdwarf::Cdwarf()
       m_label_slotsP(NULL),
       m_label_slots(0),
       m_assemblerP(NULL),
-      m_destructorP(NULL),
-      m_destructor_max(0),
+      m_madeP(NULL),
+      m_made_max(0),
       m_indexP(NULL),
       m_parentsP(NULL),
       m_index_lth(0),
@@ -96,7 +95,13 @@ Cdwarf::Cdwarf()
       m_declared_listed(0),
       m_originsP(NULL),
       m_origins(0),
-      m_origins_max(0) {}
+      m_origins_max(0),
+      m_definedP(NULL),
+      m_defined(0),
+      m_defined_max(0),
+      m_defined_listed(0),
+      m_startsP(NULL),
+      m_starts_max(0) {}
 
 Cdwarf::~Cdwarf() {
   xfree2(&m_abbrevP);
@@ -104,7 +109,7 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_stringsP);
   xfree2(&m_locationsP);
   xfree2(&m_label_slotsP);
-  xfree2(&m_destructorP);
+  xfree2(&m_madeP);
   xfree2(&m_indexP);
   xfree2(&m_parentsP);
   xfree2(&m_subprogramsP);
@@ -115,6 +120,8 @@ Cdwarf::~Cdwarf() {
   xfree2(&m_nestedP);
   xfree2(&m_declaredP);
   xfree2(&m_originsP);
+  xfree2(&m_definedP);
+  xfree2(&m_startsP);
 }
 
 // Two words per slot: the table index of the label plus 1 (0: empty), and the
@@ -167,6 +174,7 @@ void Cdwarf::load(labelT *labelsP, char *debug_abbrevP, char *debug_infoP, char 
   m_functionP = NULL;
   m_subprograms_listed = 0;
   m_declared_listed = 0;
+  m_defined_listed = 0;
   if (!debug_abbrevP || !debug_infoP) {
     unload();
     return;
@@ -189,6 +197,7 @@ void Cdwarf::unload() {
   m_index_lth = 0;
   m_subprograms_listed = 0;
   m_declared_listed = 0;
+  m_defined_listed = 0;
   m_functionP = NULL;
 }
 

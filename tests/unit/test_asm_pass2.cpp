@@ -911,3 +911,44 @@ TEST(AsmPass2, VirtualCallsOfCompiledCxx) {
     EXPECT_EQ(0, in_fresh_model(body)) << fixtureP;
   }
 }
+
+// GCC 12 declares the members of a class in an unnamed namespace without
+// linkage names: a call through a slot that such a class declares names the
+// class's own method, which the code of its definition gives, or, where the
+// unit does not define it (Pending::next), stays a call through the register;
+// never the base's method at the slot.
+TEST(AsmPass2, VirtualCallsOfUnnamedClasses) {
+  struct caseT {
+    const char *fixtureP;
+    const char *registerP;
+  };
+  const char *const present[] = {"CVF _ZN12_GLOBAL__N_15Merge4nextEv _ZNK12_GLOBAL__N_15Merge5validEv",
+                                 "CVF _Z12deeper_validPN12_GLOBAL__N_16DeeperE _ZNK12_GLOBAL__N_15Merge5validEv",
+                                 // An out-of-line copy of a method that is also inlined.
+                                 "CVF _Z11deeper_leftPN12_GLOBAL__N_16DeeperE _ZNK12_GLOBAL__N_15Merge4leftEv",
+                                 "CVF _Z12pending_leftPN12_GLOBAL__N_17PendingE _ZNK4Iter4leftEv",
+                                 "CVF _Z4stepP4Iter _ZN4Iter4nextEv"};
+  const char *const absent[] = {"CVF _ZN12_GLOBAL__N_15Merge4nextEv _ZNK4Iter5validEv",
+                                "CVF _Z12pending_nextPN12_GLOBAL__N_17PendingE _ZN4Iter4nextEv"};
+  for (const caseT &c : {caseT{"../dwarf/cpp_unnamed.s", "*%rdx"}, caseT{"../dwarf/m32_unnamed.s", "*%eax"}}) {
+    auto body = [&] {
+      start();
+      read_text(fixture_text(c.fixtureP));
+      std::vector<std::string> lines = relations();
+      for (const char *lineP : present) EXPECT_TRUE(has(lines, lineP)) << c.fixtureP << ": " << lineP;
+      for (const char *lineP : absent) EXPECT_FALSE(has(lines, lineP)) << c.fixtureP << ": " << lineP;
+      std::string pending = std::string("CEF _Z12pending_nextPN12_GLOBAL__N_17PendingE ") + c.registerP;
+      EXPECT_TRUE(has(lines, pending)) << c.fixtureP << ": " << pending << "\n" << joined(lines);
+    };
+    EXPECT_EQ(0, in_fresh_model(body)) << c.fixtureP;
+  }
+  // A class without a base: the call was lost to the register.
+  auto scopes = [] {
+    start();
+    read_text(fixture_text("../dwarf/cpp_scopes.s"));
+    std::vector<std::string> lines = relations();
+    EXPECT_TRUE(has(lines, "CVF _Z5applyi _ZN12_GLOBAL__N_16Hidden6scaledEi")) << joined(lines);
+    EXPECT_FALSE(has(lines, "CEF _Z5applyi *%rdx"));
+  };
+  EXPECT_EQ(0, in_fresh_model(scopes));
+}

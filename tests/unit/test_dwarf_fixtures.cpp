@@ -20,7 +20,7 @@ namespace {
 
 const char *const fixtures[] = {"c_blocks",     "cpp_classes",  "m32_blocks",  "m32_classes", "tls_vars",
                                 "m32_tls_vars", "c_visibility", "cpp_virtual", "key_bare",    "cpp_scopes",
-                                "m32_virtual",  "cpp_frames",   "m32_frames"};
+                                "m32_virtual",  "cpp_frames",   "m32_frames",  "cpp_unnamed", "m32_unnamed"};
 
 std::string fixture_path(const std::string &stem, const char *suffixP) {
   return std::string(QEL_FIXTURES) + "/dwarf/" + stem + suffixP;
@@ -515,17 +515,39 @@ std::string unified(const std::string &linkage) {
   return lth > 4 ? linkage.substr(0, lth - 3) + "4Ev" : linkage;
 }
 
+// The functions whose code a definition of a method without a linkage name
+// starts (itself or through its abstract origin), by nm's addresses.
+std::set<std::string> defined_without_linkage(const loadedT &loaded) {
+  const Creadelf &readelf = loaded.readelf;
+  std::set<unsigned long> starts;
+  for (size_t i = 0; i < readelf.m_dies.size(); ++i) {
+    const std::string *lowP = readelf.attribute((int)i, "low_pc");
+    if (readelf.m_dies[i].tag != "subprogram" || !lowP) continue;
+    int origin = readelf.reference((int)i, "abstract_origin");
+    int declaration = readelf.reference(origin >= 0 ? origin : (int)i, "specification");
+    if (declaration >= 0 && readelf.attribute(declaration, "vtable_elem_location") &&
+        readelf.linkage(declaration).empty())
+      starts.insert(strtoul(lowP->c_str(), nullptr, 16));
+  }
+  std::set<std::string> functions;
+  for (const auto &symbol : loaded.nm)
+    if (starts.count(symbol.second)) functions.insert(symbol.first);
+  return functions;
+}
+
 // Every function entry of every vtable that a fixture emits, asked through
 // a pointer to its class: the answer is the entry itself, destructors and
-// inherited methods included, wherever DWARF carries the entry's name.
+// inherited methods included, wherever DWARF carries the entry's name or the
+// unit defines the method.
 TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
-  int asked = 0, named = 0;
+  int asked = 0, named = 0, by_code = 0;
   for (const char *stemP : fixtures) {
     loadedT loaded;
     load_fixture(stemP, &loaded);
     const Creadelf &readelf = loaded.readelf;
     std::set<std::string> linkages;
     for (size_t i = 0; i < readelf.m_dies.size(); ++i) linkages.insert(readelf.text((int)i, "MIPS_linkage_name"));
+    std::set<std::string> defined = defined_without_linkage(loaded);
     for (const labelT &label : loaded.input.m_labels) {
       if (!label.labelP || strncmp(label.labelP, "_ZTV", 4) != 0) continue;
       std::string vtable(label.labelP, (size_t)label.label_lth);
@@ -545,14 +567,19 @@ TEST(DwarfFixtures, EveryVtableEntryIsAnswered) {
            k < entries.size() && entries[k].compare(0, 2, "_Z") == 0 && entries[k].compare(0, 4, "_ZTI") != 0;
            ++k, ++asked) {
         const char *answerP = g_dwarf.resolve_vfunction(&location, (unsigned)(k * g_dwarf.m_header.address_size));
-        // What has internal linkage has no linkage name in DWARF to answer with.
-        std::string expected = linkages.count(unified(entries[k])) ? entries[k] : "(none)";
+        // What has internal linkage has no linkage name in DWARF: a method is
+        // named by its definition's code, a destructor, without a slot, not at all.
+        std::string expected = linkages.count(unified(entries[k])) || defined.count(entries[k]) ? entries[k] : "(none)";
         EXPECT_STREQ(answerP ? answerP : "(none)", expected.c_str()) << stemP << " " << vtable << " slot " << k;
         named += expected != "(none)";
+        by_code += defined.count(entries[k]) != 0;
       }
     }
   }
   EXPECT_GE(named, 30);
+  // The methods of the classes in unnamed namespaces of cpp_scopes and
+  // cpp_unnamed, in 64-bit and 32-bit code.
+  EXPECT_GE(by_code, 12);
   EXPECT_GT(asked, named);
 }
 

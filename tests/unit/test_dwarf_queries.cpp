@@ -678,6 +678,70 @@ TEST_F(Cquery_test, DestructorsAndInheritedSlots) {
   }
 }
 
+// GCC 12 gives the members of a class in an unnamed namespace no linkage
+// names: a slot that the class declares is its own method, named by the
+// symbol label that starts the code of its definition (itself or through an
+// abstract origin), and by nothing where the unit does not tell which
+// function that is; the base's method at the slot is never the answer.
+TEST_F(Cquery_test, SlotsOfMethodsWithoutLinkageNames) {
+  Cdwarf_builder b;
+  int baseP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Base");
+  const char *const base_methods[] = {"_ZN4Base1aEv", "_ZN4Base1bEv", "_ZN4Base1cEv", "_ZN4Base1dEv",
+                                      "_ZN4Base1eEv", "_ZN4Base1fEv", "_ZN4Base1gEv"};
+  for (int slot = 0; slot < 7; ++slot) add_method(b, baseP, base_methods[slot] + 9, base_methods[slot], slot);
+  int hiddenP = b.string(b.add(0, DW_TAG_structure_type), DW_AT_name, "Hidden");
+  b.ref(b.add(hiddenP, DW_TAG_inheritance), DW_AT_type, baseP);
+  int declarations[6];
+  for (int slot = 0; slot < 6; ++slot) {
+    declarations[slot] = b.string(b.add(hiddenP, DW_TAG_subprogram), DW_AT_name, base_methods[slot] + 9);
+    b.data(declarations[slot], DW_AT_virtuality, DW_FORM_data1, 1);
+    b.block(declarations[slot], DW_AT_vtable_elem_location, {DW_OP_constu, (uint8_t)slot});
+  }
+  auto define = [&](int target, dw_atE link, const char *lowP) {
+    int definitionP = b.ref(b.add(0, DW_TAG_subprogram), link, target);
+    if (lowP) b.addr(definitionP, DW_AT_low_pc, lowP);
+    return definitionP;
+  };
+  define(declarations[0], DW_AT_specification, ".LFB1");
+  define(define(declarations[1], DW_AT_specification, NULL), DW_AT_abstract_origin, ".LFB2");
+  // Slot 2 is defined in another unit; slot 3's code does not start at its
+  // name; slot 4 has two definitions that start at different names.
+  define(declarations[3], DW_AT_specification, ".LFB3");
+  define(declarations[4], DW_AT_specification, ".LFB4");
+  define(declarations[4], DW_AT_specification, ".LFB5");
+  define(declarations[5], DW_AT_specification, "_ZN12_GLOBAL__N_16Hidden1fEv");
+  int useP = b.add(0, DW_TAG_subprogram);
+  b.string(useP, DW_AT_name, "use");
+  b.block(useP, DW_AT_frame_base, {DW_OP_reg6});
+  int variableP = b.add(useP, DW_TAG_variable);
+  b.ref(variableP, DW_AT_type, b.ref(b.add(0, DW_TAG_pointer_type), DW_AT_type, hiddenP));
+  b.fbreg(variableP, -8);
+  load(b, code_with_labels({{10, "_ZN12_GLOBAL__N_16Hidden1aEv"},
+                            {11, ".LFB1"},
+                            {20, "_ZN12_GLOBAL__N_16Hidden1bEv"},
+                            {21, ".LFB2"},
+                            {29, "_ZN12_GLOBAL__N_16Hidden1dEv"},
+                            {31, ".LFB3"},
+                            {40, "_ZN12_GLOBAL__N_16Hidden1eEv"},
+                            {41, ".LFB4"},
+                            {45, "_ZN12_GLOBAL__N_16Hidden1eEv.part.0"},
+                            {46, ".LFB5"},
+                            {50, "_ZN12_GLOBAL__N_16Hidden1fEv"}}));
+  const char *const answers[] = {"_ZN12_GLOBAL__N_16Hidden1aEv",
+                                 "_ZN12_GLOBAL__N_16Hidden1bEv",
+                                 NULL,
+                                 NULL,
+                                 NULL,
+                                 "_ZN12_GLOBAL__N_16Hidden1fEv",
+                                 "_ZN4Base1gEv"};
+  locationT *locationP = ask(0, "use", NULL, 1, "-8(%rbp)");
+  ASSERT_NE(locationP, nullptr);
+  for (unsigned slot = 0; slot < 7; ++slot) {
+    const char *answerP = g_dwarf.resolve_vfunction(locationP, slot * 8);
+    EXPECT_STREQ(answerP ? answerP : "(none)", answers[slot] ? answers[slot] : "(none)") << slot;
+  }
+}
+
 TEST_F(Cquery_test, FindNodeAndSpecificationChains) {
   Cdwarf_builder b;
   int nsP = b.string(b.add(0, DW_TAG_namespace), DW_AT_name, "outer");
