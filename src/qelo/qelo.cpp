@@ -114,10 +114,24 @@ int print_plain(void *streamP, const char *format, ...) {
   return n;
 }
 
+// The x86 disassembler hands over each styled piece of an instruction as
+// "%.*s", millions of times in a large file: a text that needs no
+// formatting. A null text is left to the C library, whose form of it depends
+// on the precision.
 int print_styled(void *streamP, enum disassembler_style, const char *format, ...) {
+  SFILE *f = (SFILE *)streamP;
   va_list args;
   va_start(args, format);
-  int n = vburp((SFILE *)streamP, format, args);
+  if (format[0] == '%' && format[1] == '.' && format[2] == '*' && format[3] == 's' && format[4] == 0) {
+    int precision = va_arg(args, int);
+    const char *textP = va_arg(args, const char *);
+    va_end(args);
+    if (textP) {
+      return append(f, textP, precision < 0 ? strlen(textP) : strnlen(textP, precision));
+    }
+    va_start(args, format);
+  }
+  int n = vburp(f, format, args);
   va_end(args);
   return n;
 }

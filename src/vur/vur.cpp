@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>
 
@@ -33,7 +35,7 @@ static SFILE input;
 // statements, operators and specifiers of C, C++ and GNU C, and the type
 // names of casts.
 // clang-format off
-static const char *const reserved[] = {
+static constexpr const char *reserved[] = {
     "if", "for", "while", "do", "switch", "case", "return", "sizeof", "throw", "__attribute__",
     "__mode__", "else", "catch", "decltype", "typeof", "__typeof", "__typeof__", "typeid",
     "alignof", "_Alignof", "__alignof", "__alignof__", "alignas", "_Alignas", "static_assert",
@@ -45,6 +47,41 @@ static const char *const reserved[] = {
     "__builtin_choose_expr", "__builtin_complex", "__builtin_shuffle", "__builtin_convertvector",
     "__builtin_has_attribute", "__builtin_bit_cast", NULL};
 // clang-format on
+
+enum { RESERVED_COUNT = sizeof reserved / sizeof *reserved - 1, RESERVED_FIRSTS = 128 };
+
+static constexpr size_t text_length(const char *textP) { return std::char_traits<char>::length(textP); }
+
+static constexpr size_t longest_reserved() {
+  size_t longest = 0;
+  for (size_t i = 0; i < RESERVED_COUNT; ++i) {
+    longest = text_length(reserved[i]) > longest ? text_length(reserved[i]) : longest;
+  }
+  return longest;
+}
+
+enum { RESERVED_LONGEST = longest_reserved() };
+static_assert(RESERVED_COUNT < 256, "a chain link is one byte");
+
+// Every word followed by '(' is looked up, so the reserved words are chained
+// by length and first character: each chain holds a few words at most, all
+// of the word's length.
+typedef struct {
+  unsigned char first[RESERVED_LONGEST + 1][RESERVED_FIRSTS];  // 1 + the chain's first word; 0: none
+  unsigned char next[RESERVED_COUNT];                          // 1 + the chain's next word; 0: none
+} reserved_chainsT;
+
+static constexpr reserved_chainsT chain_reserved() {
+  reserved_chainsT chains = {};
+  for (size_t i = RESERVED_COUNT; i-- > 0;) {
+    unsigned char *firstP = &chains.first[text_length(reserved[i])][(unsigned char)reserved[i][0]];
+    chains.next[i] = *firstP;
+    *firstP = (unsigned char)(i + 1);
+  }
+  return chains;
+}
+
+static constexpr reserved_chainsT g_reserved_chains = chain_reserved();
 
 // A file name as a line marker quotes it, escapes still in place.
 typedef struct {
@@ -160,8 +197,12 @@ static int is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 static int is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 static bool is_reserved(const char *wordP, size_t lth) {
-  for (const char *const *PP = reserved; *PP; ++PP) {
-    if (strncmp(*PP, wordP, lth) == 0 && (*PP)[lth] == 0) {
+  unsigned char first = (unsigned char)wordP[0];
+  if (lth > RESERVED_LONGEST || first >= RESERVED_FIRSTS) {
+    return false;
+  }
+  for (unsigned i = g_reserved_chains.first[lth][first]; i; i = g_reserved_chains.next[i - 1]) {
+    if (memcmp(reserved[i - 1], wordP, lth) == 0) {
       return true;
     }
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qelo/qelo.h"
+#include "qelo/qelo_internal.h"
 
 typedef std::vector<std::string> linesT;
 
@@ -163,6 +164,38 @@ TEST(Burp, NullTextAsTheLibraryFormatsIt) {
   EXPECT_EQ(burp(&f, "%s", nullP), (int)strlen(expected));
   EXPECT_EQ(std::string(f.buffer, f.pos), expected);
   free(f.buffer);
+}
+
+// The x86 disassembler hands over each styled piece as "%.*s"; the piece is
+// appended as the C library formats it, here after text that fills the
+// buffer nearly to its start size.
+TEST(Burp, StyledPiecesAsTheLibraryFormatsThem) {
+  static const struct {
+    const char *nameP;
+    int precision;
+    const char *textP;
+  } cases[] = {
+      {"whole text", 3, "mov"},
+      {"precision below the length", 5, "%eax,%ebx"},
+      {"text ends before the precision", 9, "ret"},
+      {"empty piece", 0, "push"},
+      {"negative precision: the whole text", -1, "nop"},
+      {"null text without precision", -1, NULL},
+      {"null text, precision below its form", 3, NULL},
+      {"null text, precision of its form", 6, NULL},
+  };
+  std::string before(118, 'a');
+  for (const auto &c : cases) {
+    const char *volatile textP = c.textP;
+    char expected[32];
+    int lth = snprintf(expected, sizeof expected, "%.*s", c.precision, textP);
+    SFILE f = {(char *)malloc(121), 0, 120};
+    burp(&f, "%s", before.c_str());
+    EXPECT_EQ(print_styled(&f, dis_style_text, "%.*s", c.precision, textP), lth) << c.nameP;
+    EXPECT_EQ(std::string(f.buffer, f.pos), before + expected) << c.nameP;
+    EXPECT_LE(f.pos, f.alloc) << c.nameP;
+    free(f.buffer);
+  }
 }
 
 TEST_F(Reader, PathsWithoutAReport) {

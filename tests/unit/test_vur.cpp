@@ -132,12 +132,34 @@ TEST(VurParse, Keywords) {
       "__mode__", "catch", "decltype", "typeof", "__typeof__", "alignof", "_Alignof", "__alignof__",
       "static_assert", "_Static_assert", "noexcept", "constexpr", "requires", "asm", "__asm",
       "__asm__", "__extension__", "__typeof", "__attribute", "_Generic", "else", "volatile",
-      "__volatile__", "int", "unsigned", "char", "__builtin_offsetof", "__builtin_va_arg"};
+      "__volatile__", "int", "unsigned", "char", "__builtin_offsetof", "__builtin_va_arg", "typeid",
+      "__alignof", "alignas", "_Alignas", "explicit", "__volatile", "goto", "_Atomic", "new", "delete",
+      "void", "short", "long", "float", "double", "signed", "bool", "_Bool", "wchar_t", "char8_t",
+      "char16_t", "char32_t", "const", "__builtin_types_compatible_p", "__builtin_choose_expr",
+      "__builtin_complex", "__builtin_shuffle", "__builtin_convertvector", "__builtin_has_attribute",
+      "__builtin_bit_cast"};
   // clang-format on
   for (const char *keywordP : keywords) {
     std::string word = keywordP;
     EXPECT_EQ(scanned(word + " (a) { }\nvoid f() { " + word + " (x); " + word + "(y) { } }"), "Line 1\nFunction f\n")
         << keywordP;
+  }
+}
+
+// Words that a keyword begins or ends, that share a keyword's length and
+// first character, or that are longer than every keyword are functions and
+// calls like any other.
+TEST(VurParse, WordsNearKeywords) {
+  // clang-format off
+  const char *const words[] = {
+      "i", "iff", "fi", "In", "into", "sizeo", "sizeofs", "_Alignxx", "__typeog", "__typeof_", "_Alignofx",
+      "dos", "d", "char9_t", "std::int", "int::x", "__builtin_types_compatible_q",
+      "__builtin_types_compatible_pp", "__builtin_types_compatible_p_x"};
+  // clang-format on
+  for (const char *wordP : words) {
+    std::string word = wordP;
+    EXPECT_EQ(scanned(word + " (a) { " + word + "(x); }"), "Line 0\nFunction " + word + "\nCalls " + word + "\n")
+        << wordP;
   }
 }
 
