@@ -4,12 +4,13 @@
 # whole of vur (preprocessor and scan) against the preprocessor alone, RUNS
 # times each (default 5), alternating; processor time (user + system, the
 # preprocessor's children included). Prints each run and the median ratios
-# scan/cpp and vur/cpp. SOURCE defaults to sqlite3.c of the copy in
-# /work/cb/vur. Builds bench_vur in build/ when needed.
+# scan/cpp and vur/cpp. SOURCE defaults to the sqlite3 amalgamation that
+# codebases.sh prepares under $MEASURE_ROOT (default /work/cb/measure).
+# Builds bench_vur in build/ when needed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
-source=${2:-/work/cb/vur/sqlite3-3.40.1/bld/sqlite3.c}
+source=${2:-${MEASURE_ROOT:-/work/cb/measure}/sqlite3/sqlite3.c}
 shift $(( $# > 2 ? 2 : $# ))
 bench=$top/build/bench/bench_vur
 [ -x "$bench" ] || "$top/scripts/build.sh" "$top/build" > /dev/null
