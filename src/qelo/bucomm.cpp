@@ -90,6 +90,31 @@ off_t get_file_size(const char *file_name) {
   return status.st_size;
 }
 
+// libbfd formats its own messages and ends the process on a conversion it
+// does not know: this machine's version writes some of corrupt objects'
+// relocation numbers with "%zu". On this 64-bit host a size_t is an unsigned
+// long, so the message is handed on with 'l' in place of 'z'.
+static_assert(sizeof(size_t) == sizeof(unsigned long), "size_t read as unsigned long");
+static bfd_error_handler_type g_bfd_report;
+
+static void report_bfd_error(const char *formatP, va_list args) {
+  char copy[512];
+  size_t at = 0;
+  for (const char *p = formatP; *p && at + 1 < sizeof copy; ++p) {
+    copy[at++] = *p;
+    if (*p != '%' || !p[1]) continue;
+    for (++p; *p && strchr("-+ #0123456789.*hlLq", *p) && at + 1 < sizeof copy; ++p) copy[at++] = *p;
+    if (*p && at + 1 < sizeof copy) copy[at++] = *p == 'z' ? 'l' : *p;
+    if (!*p) break;
+  }
+  copy[at] = '\0';
+  g_bfd_report(strlen(formatP) < sizeof copy ? copy : formatP, args);
+}
+
+void set_bfd_error_handler() {
+  if (!g_bfd_report) g_bfd_report = bfd_set_error_handler(report_bfd_error);
+}
+
 void set_default_bfd_target() {
   if (!bfd_set_default_target(g_default_target)) {
     fatal(_("can't set BFD default target to `%s': %s"), g_default_target, bfd_errmsg(bfd_get_error()));

@@ -17,6 +17,9 @@ void bfd_nonfatal(const char *string);
 void list_matching_formats(char **names);
 off_t get_file_size(const char *file_name);
 void set_default_bfd_target();
+// Once per process, before the first file: libbfd's messages reach its own
+// handler in a form it can print.
+void set_bfd_error_handler();
 
 // Every fatal condition ends here: the handler runs first (it may leave by
 // longjmp), and when it returns or there is none the process ends with 1.

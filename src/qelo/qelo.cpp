@@ -282,6 +282,7 @@ extern "C" void objdump_init(char *programP, fatalT fatalP) {
   if (bfd_init() != BFD_INIT_MAGIC) {
     fatal("libbfd ABI mismatch");
   }
+  set_bfd_error_handler();
   set_default_bfd_target();
 }
 

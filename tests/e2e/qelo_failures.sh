@@ -94,6 +94,20 @@ case_ "the error status stays after a later good path" 1 "End of report
 $report
 $report" "$QELO: text.txt: file format not recognized" text.txt calls.o calls.o
 
+# A corrupt object (found by fuzzing) of whose relocations libbfd reports one
+# by a number written "%zu": this machine's libbfd cannot print that itself
+# and would end the process as an internal error. The message is printed,
+# and the relocations' fatal end follows as for any unreadable table.
+cp "$QEL_FIXTURES/qelo/bad_reloc_message.o" .
+"$QELO" bad_reloc_message.o > out.txt 2> err.txt
+got=$?
+if [ "$got" != 1 ] || grep -q 'internal error' err.txt ||
+   ! grep -q '^BFD: bad_reloc_message.o(): relocation 2 has invalid symbol index 134217728$' err.txt ||
+   [ "$(tail -1 err.txt)" != "$QELO: bad_reloc_message.o: bad value" ]; then
+  echo "FAIL relocation message: status $got (want 1)"; tail -5 err.txt
+  failures=$((failures + 1))
+fi
+
 # Standard output that cannot be written, full or closed: the system's error
 # once, and status 1.
 unwritable() {  # full|closed: qelo on two objects with such an output
