@@ -279,13 +279,15 @@ static long read_relocs(bfd *abfd, asection *section) {
 }
 
 // Contents that libbfd cannot give, or a size that the file cannot hold, are
-// an error of this section only.
+// an error of this section only. A compressed section may claim any size, so
+// a buffer that cannot be had is that section's error too, not the end.
 static bool read_contents(bfd *abfd, asection *section, bfd_size_type size) {
   ufile_ptr file_size = bfd_get_file_size(abfd);
   if (file_size > 0 && size > file_size && !bfd_is_section_compressed(abfd, section)) {
     bfd_set_error(bfd_error_file_truncated);
+  } else if (!(g_contentsP = (bfd_byte *)malloc(size))) {
+    bfd_set_error(bfd_error_no_memory);
   } else {
-    g_contentsP = (bfd_byte *)xmalloc(size);
     if (bfd_get_section_contents(abfd, section, g_contentsP, 0, size)) {
       return true;
     }

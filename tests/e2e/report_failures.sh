@@ -74,4 +74,16 @@ expect_eq "facts of the other members kept" "$(LC_ALL=C comm -23 good.facts bad.
 expect_eq "only the fatal member added" "$(LC_ALL=C comm -13 good.facts bad.facts | grep -v 'symtab\.o')" ""
 grep -q 'l2_c' bad.facts || fail "no facts of the member after the fatal one"
 
+# A corrupt object (found by fuzzing) whose compressed section claims 8 GB:
+# under a limit on the address space the buffer cannot be had, which is an
+# error of that section, and the run goes on with the next file. A sanitizer
+# build reserves more address space than the limit allows.
+if ! ldd "$QEL" | grep libasan > /dev/null; then
+  cp "$QEL_FIXTURES/qelo/huge_section.o" .
+  (ulimit -v 2000000; "$QEL" --QEL_IGNORE= huge_section.o l2.o > huge.ta 2> huge.err)
+  expect_eq "huge section status" "$?" 1
+  expect_has "huge section refused" huge.err "$QEL: huge_section.o: section .debug_aranges: memory exhausted"
+  expect_has "the next file read" huge.ta '{label="l2_c" '
+fi
+
 finish
