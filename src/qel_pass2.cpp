@@ -238,8 +238,6 @@ bool jump_target(const char *labelP) {
 // decide before any comparison.
 bool opens_section(const char *P) { return P[0] == '.' && P[1] == 's' && P[2] == 'e' && starts_with(P, ".section "); }
 
-// The base of the global offset table, which position-independent code adds
-// to its own address: no variable of the program.
 // A GOT slot holds the symbol's address: 64-bit code reaches it from %rip,
 // 32-bit code from the GOT base (x@GOTOFF is the symbol itself).
 bool loads_got_slot(const char *endP) { return starts_with(endP, "@GOTPCREL") || starts_with(endP, "@GOT("); }
@@ -249,6 +247,8 @@ bool loads_tls_offset(const char *endP) {
   return starts_with(endP, "@gottpoff") || starts_with(endP, "@indntpoff") || starts_with(endP, "@gotntpoff");
 }
 
+// The base of the global offset table, which position-independent code adds
+// to its own address: no variable of the program.
 bool got_base(const char *nameP, const char *endP) {
   return std::string_view(nameP, (size_t)(endP - nameP)) == "_GLOBAL_OFFSET_TABLE_";
 }
