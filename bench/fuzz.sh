@@ -14,5 +14,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
 cmake --build "$build" -j "${QEL_JOBS:-6}" --target "$target" >/dev/null
 corpus=$build/corpus-$target
 mkdir -p "$corpus"
-ASAN_OPTIONS=detect_leaks=0 "$build/bench/$target" -max_total_time="$seconds" \
+# A corrupt size may ask for more memory than there is: the reader takes a
+# refused buffer as an error of that section, so the allocator must refuse
+# rather than end the run.
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 "$build/bench/$target" -max_total_time="$seconds" \
   -max_len="${QEL_FUZZ_MAX_LEN:-4096}" -print_final_stats=1 -rss_limit_mb=4096 "$corpus" "$@"
